@@ -1,0 +1,108 @@
+#include "exchange/net_proc_app.h"
+
+#include <algorithm>
+#include <array>
+#include <string>
+
+#include "exchange/messages.h"
+#include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
+
+namespace brindlemoor {
+
+CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing) : notifier_(notifier), timing_(timing) {
+  if (!library_.Started()) notifier_.Notify(messages::kSocketLibraryError);
+}
+
+bool CNetProcApp::OpenEndpoint(std::string_view target) {
+  const std::string port = std::to_string(LOCAL_PORT);
+  if (!socket_.Open()) {
+    notifier_.Notify("Cannot create a UDP socket for port " + port + ": " + LastSocketError());
+    return false;
+  }
+  broadcast_ = target == kBroadcastTarget;
+  if (broadcast_) socket_.EnableBroadcast();
+  // A text that is not an address yields the all-ones address without
+  // broadcast permission: the send fails and nothing is received.
+  remote_ = {broadcast_ ? kAllOnesAddress : InetAddr(target), DEVICE_PORT};
+  local_ = {0, LOCAL_PORT};
+  receiveBufferBytes_ = socket_.EnlargeReceiveBuffer(kReceiveBufferRequest);
+  if (!socket_.Bind(local_)) {
+    notifier_.Notify("Cannot listen on UDP port " + port + ": " + LastSocketError());
+    socket_.Close();
+    return false;
+  }
+  return true;
+}
+
+bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) { return socket_.SendTo(datagram, remote_); }
+
+// Receives until the handler is satisfied, the network has been silent for a
+// whole `silence`, the overall bound has passed, or the socket fails. Every
+// datagram, whatever it holds, restarts the silence.
+template <typename Handler>
+void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
+  using Clock = std::chrono::steady_clock;
+  if (!socket_.SetNonBlocking()) notifier_.Notify(messages::kSettingFailed);
+
+  // One byte more than the largest datagram the protocol allows, so that a
+  // longer one is recognised even where the platform does not flag it.
+  std::array<std::uint8_t, kMaxDatagramSize + 1> buffer;
+  const auto start = Clock::now();
+  const auto bound = start + timing_.overallBound;
+  auto lastDatagram = start;
+  while (true) {
+    const auto deadline = std::min(lastDatagram + timing_.silence, bound);
+    auto now = Clock::now();
+    if (now >= deadline) return;
+    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
+    const auto ready = socket_.WaitReadable(wait);
+    if (ready == UdpSocket::Wait::kError) return;
+    if (ready == UdpSocket::Wait::kTimeout) continue;
+
+    UdpSocket::Datagram datagram;
+    while (true) {
+      const auto status = socket_.ReceiveFrom(buffer, datagram);
+      if (status == UdpSocket::Receive::kError) return;
+      if (status == UdpSocket::Receive::kNothing) break;
+      lastDatagram = Clock::now();
+      const bool wellSized = !datagram.oversized && datagram.length <= kMaxDatagramSize;
+      if (wellSized && handler(std::span<const std::uint8_t>(buffer.data(), datagram.length), datagram.from)) {
+        return;
+      }
+      if (lastDatagram >= bound) return;
+    }
+  }
+}
+
+int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
+  if (!socket_.IsOpen()) return 0;
+  int added = 0;
+  ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
+    const auto record = DecodeDiscoveryReply(datagram);
+    if (!record) return false;
+    if (watch && (from.address == remote_.address || (watch->mac && *watch->mac == record->macAddress))) {
+      watch->answered = true;
+    }
+    added += table.AddDeviceRow(*record, FormatIpv4(from.address));
+    return false;
+  });
+  return added;
+}
+
+std::uint32_t CNetProcApp::AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress) {
+  if (!socket_.IsOpen()) return 0;
+  std::uint32_t result = 0;
+  ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
+    const auto reply = DecodeSetConfigReply(datagram);
+    if (!reply) return false;
+    const bool fromTarget = broadcast_ || from.address == remote_.address ||
+                            (requestedStaticAddress && from.address == *requestedStaticAddress);
+    if (!fromTarget) return false;
+    result = *reply;
+    return true;
+  });
+  return result;
+}
+
+}  // namespace brindlemoor

@@ -1,0 +1,77 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "exchange/notifier.h"
+#include "exchange/udp_socket.h"
+#include "table/device_table.h"
+
+namespace brindlemoor {
+
+inline constexpr std::uint16_t DEVICE_PORT = 8010;
+inline constexpr std::uint16_t LOCAL_PORT = 8011;
+// Thousands of devices answer one broadcast within milliseconds; the default
+// receive buffer holds only a few hundred of their replies.
+inline constexpr int kReceiveBufferRequest = 8 << 20;
+
+struct ExchangeTiming {
+  // A receive loop ends after this long without any datagram...
+  std::chrono::milliseconds silence{1000};
+  // ...and at the latest this long after it started, however busy the network.
+  std::chrono::milliseconds overallBound{10000};
+};
+
+// Who a reboot is waiting to hear from: the address it went to, and the MAC
+// text of the device it is meant for.
+struct ReplyWatch {
+  std::optional<std::string_view> mac;
+  bool answered = false;  // set when a discovery reply came from the target or carried `mac`
+};
+
+// The socket and addresses of one command exchange. Lives for one command;
+// the socket is bound to LOCAL_PORT and closed again when it goes.
+class CNetProcApp {
+ public:
+  explicit CNetProcApp(Notifier& notifier, ExchangeTiming timing = {});
+  virtual ~CNetProcApp() = default;
+  CNetProcApp(const CNetProcApp&) = delete;
+  CNetProcApp& operator=(const CNetProcApp&) = delete;
+
+  // Creates the socket, chooses the remote address and binds to LOCAL_PORT.
+  // Only "255.255.255.255" gets broadcast permission. A socket that cannot be
+  // created or bound is reported, and the exchange has nothing more to do.
+  bool OpenEndpoint(std::string_view target);
+
+  bool Send(std::span<const std::uint8_t> datagram);
+
+  // Hands every discovery reply to the table; returns how many rows it added.
+  int CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch = nullptr);
+
+  // The result word of the first set-configuration reply from the device the
+  // request went to (its address, or the static address the request carries),
+  // or 0 when none comes. After a broadcast, any sender counts.
+  std::uint32_t AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress);
+
+  Ipv4Endpoint Remote() const { return remote_; }
+  bool IsBroadcast() const { return broadcast_; }
+  int ReceiveBufferBytes() const { return receiveBufferBytes_; }
+
+ private:
+  template <typename Handler>
+  void ReceiveUntilSilence(Handler&& handler);
+
+  SocketLibrary library_;
+  Notifier& notifier_;
+  ExchangeTiming timing_;
+  Ipv4Endpoint remote_;
+  Ipv4Endpoint local_;
+  bool broadcast_ = false;
+  int receiveBufferBytes_ = 0;
+  UdpSocket socket_;
+};
+
+}  // namespace brindlemoor

@@ -1,0 +1,38 @@
+#include "exchange/send_device_command.h"
+
+#include <optional>
+
+#include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
+
+namespace brindlemoor {
+namespace {
+
+// The static address a set-configuration request asks the device to take;
+// the device may already answer from it.
+std::optional<std::uint32_t> RequestedStaticAddress(std::span<const std::uint8_t> body) {
+  if (body.size() < kDeviceRecordSize) return std::nullopt;
+  const auto record = DecodeDeviceRecord(body.first<kDeviceRecordSize>());
+  return ParseIpv4Text(record.staticIp);
+}
+
+}  // namespace
+
+int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t command,
+                      std::span<const std::uint8_t> body, ExchangeContext& context) {
+  if (command != CMD_DISCOVER && command != CMD_SET_CONFIG && command != CMD_REBOOT) return -1;
+  if (body.size() > kMaxBodySize) {
+    context.notifier.Notify("The request does not fit one datagram.");
+    return 0;
+  }
+  CNetProcApp exchange(context.notifier, context.timing);
+  if (!exchange.OpenEndpoint(target)) return 0;
+  if (command == CMD_SET_CONFIG) {
+    exchange.Send(EncodePacket(command, body));
+    return static_cast<int>(exchange.AwaitSetResult(RequestedStaticAddress(body)));
+  }
+  exchange.Send(EncodePacket(command));
+  return exchange.CollectDeviceReplies(table, context.watch);
+}
+
+}  // namespace brindlemoor

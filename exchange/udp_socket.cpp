@@ -1,0 +1,186 @@
+#include "exchange/udp_socket.h"
+
+#include <utility>
+
+#ifdef _WIN32
+#include <winsock2.h>
+#include <ws2tcpip.h>
+#else
+#include <arpa/inet.h>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <unistd.h>
+#endif
+
+namespace brindlemoor {
+namespace {
+
+sockaddr_in ToSockaddr(Ipv4Endpoint endpoint) {
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(endpoint.port);
+  address.sin_addr.s_addr = htonl(endpoint.address);
+  return address;
+}
+
+Ipv4Endpoint FromSockaddr(const sockaddr_in& address) {
+  return {ntohl(address.sin_addr.s_addr), ntohs(address.sin_port)};
+}
+
+}  // namespace
+
+#ifdef _WIN32
+
+SocketLibrary::SocketLibrary() {
+  WSADATA data;
+  started_ = WSAStartup(MAKEWORD(2, 2), &data) == 0;
+}
+
+// One cleanup per start-up attempt, whether or not it succeeded.
+SocketLibrary::~SocketLibrary() { WSACleanup(); }
+
+std::string LastSocketError() {
+  const int code = WSAGetLastError();
+  char* text = nullptr;
+  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                 nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  std::string message = text ? text : "socket error " + std::to_string(code);
+  LocalFree(text);
+  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
+  return message;
+}
+
+void UdpSocket::Close() {
+  if (handle_ != kNoSocket) closesocket(handle_);
+  handle_ = kNoSocket;
+}
+
+bool UdpSocket::SetNonBlocking() {
+  u_long enabled = 1;
+  return ioctlsocket(handle_, FIONBIO, &enabled) == 0;
+}
+
+UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
+  WSAPOLLFD entry{handle_, POLLRDNORM, 0};
+  const int ready = WSAPoll(&entry, 1, static_cast<int>(timeout.count()));
+  if (ready < 0) return Wait::kError;
+  return ready == 0 ? Wait::kTimeout : Wait::kReadable;
+}
+
+UdpSocket::Receive UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, Datagram& datagram) {
+  sockaddr_in from{};
+  int fromLength = sizeof from;
+  const int n = recvfrom(handle_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+  if (n >= 0) {
+    datagram = {static_cast<std::size_t>(n), false, FromSockaddr(from)};
+    return Receive::kDatagram;
+  }
+  switch (WSAGetLastError()) {
+    case WSAEMSGSIZE:
+      datagram = {buffer.size(), true, FromSockaddr(from)};
+      return Receive::kDatagram;
+    case WSAEWOULDBLOCK:
+    case WSAECONNRESET:  // an ICMP "port unreachable" for an earlier send, not a datagram
+      return Receive::kNothing;
+    default:
+      return Receive::kError;
+  }
+}
+
+#else
+
+SocketLibrary::SocketLibrary() : started_(true) {}
+SocketLibrary::~SocketLibrary() = default;
+
+std::string LastSocketError() { return std::strerror(errno); }
+
+void UdpSocket::Close() {
+  if (handle_ != kNoSocket) ::close(handle_);
+  handle_ = kNoSocket;
+}
+
+bool UdpSocket::SetNonBlocking() {
+  const int flags = fcntl(handle_, F_GETFL);
+  return flags >= 0 && fcntl(handle_, F_SETFL, flags | O_NONBLOCK) == 0;
+}
+
+UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
+  pollfd entry{handle_, POLLIN, 0};
+  int ready;
+  do {
+    ready = poll(&entry, 1, static_cast<int>(timeout.count()));
+  } while (ready < 0 && errno == EINTR);
+  if (ready < 0) return Wait::kError;
+  return ready == 0 ? Wait::kTimeout : Wait::kReadable;
+}
+
+UdpSocket::Receive UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, Datagram& datagram) {
+  sockaddr_in from{};
+  iovec data{buffer.data(), buffer.size()};
+  msghdr message{};
+  message.msg_name = &from;
+  message.msg_namelen = sizeof from;
+  message.msg_iov = &data;
+  message.msg_iovlen = 1;
+  const ssize_t n = recvmsg(handle_, &message, MSG_DONTWAIT);
+  if (n >= 0) {
+    datagram = {static_cast<std::size_t>(n), (message.msg_flags & MSG_TRUNC) != 0, FromSockaddr(from)};
+    return Receive::kDatagram;
+  }
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED) return Receive::kNothing;
+  return Receive::kError;
+}
+
+#endif
+
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
+
+UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
+  if (this != &other) {
+    Close();
+    handle_ = std::exchange(other.handle_, kNoSocket);
+  }
+  return *this;
+}
+
+bool UdpSocket::Open() {
+  Close();
+  handle_ = static_cast<NativeSocket>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+  return IsOpen();
+}
+
+bool UdpSocket::EnableBroadcast() {
+  const int enabled = 1;
+  return setsockopt(handle_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&enabled), sizeof enabled) == 0;
+}
+
+int UdpSocket::EnlargeReceiveBuffer(int bytes) {
+#ifdef SO_RCVBUFFORCE
+  // A privileged process may go past the system's ceiling.
+  if (setsockopt(handle_, SOL_SOCKET, SO_RCVBUFFORCE, &bytes, sizeof bytes) != 0)
+#endif
+    setsockopt(handle_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<const char*>(&bytes), sizeof bytes);
+  int granted = 0;
+  socklen_t length = sizeof granted;
+  getsockopt(handle_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length);
+  return granted;
+}
+
+bool UdpSocket::Bind(Ipv4Endpoint local) {
+  const sockaddr_in address = ToSockaddr(local);
+  return bind(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool UdpSocket::SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) {
+  const sockaddr_in address = ToSockaddr(to);
+  const auto sent = sendto(handle_, reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()),
+                           0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  return sent >= 0 && static_cast<std::size_t>(sent) == datagram.size();
+}
+
+}  // namespace brindlemoor

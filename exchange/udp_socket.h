@@ -1,0 +1,81 @@
+#pragma once
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+#include <string>
+
+namespace brindlemoor {
+
+// An IPv4 address and port, both in host byte order.
+struct Ipv4Endpoint {
+  std::uint32_t address = 0;
+  std::uint16_t port = 0;
+  friend bool operator==(const Ipv4Endpoint&, const Ipv4Endpoint&) = default;
+};
+
+// One reference to the platform's socket library: Windows Sockets 2.2 is
+// started and released with it; elsewhere there is nothing to start.
+class SocketLibrary {
+ public:
+  SocketLibrary();
+  ~SocketLibrary();
+  SocketLibrary(const SocketLibrary&) = delete;
+  SocketLibrary& operator=(const SocketLibrary&) = delete;
+  bool Started() const { return started_; }
+
+ private:
+  bool started_ = false;
+};
+
+// The text of the last socket error of this thread.
+std::string LastSocketError();
+
+#ifdef _WIN32
+using NativeSocket = std::uintptr_t;
+inline constexpr NativeSocket kNoSocket = ~NativeSocket{0};
+#else
+using NativeSocket = int;
+inline constexpr NativeSocket kNoSocket = -1;
+#endif
+
+// A UDP socket over IPv4, closed when it goes out of scope.
+class UdpSocket {
+ public:
+  UdpSocket() = default;
+  ~UdpSocket() { Close(); }
+  UdpSocket(UdpSocket&& other) noexcept;
+  UdpSocket& operator=(UdpSocket&& other) noexcept;
+  UdpSocket(const UdpSocket&) = delete;
+  UdpSocket& operator=(const UdpSocket&) = delete;
+
+  bool Open();
+  bool IsOpen() const { return handle_ != kNoSocket; }
+  NativeSocket Native() const { return handle_; }
+  void Close();
+
+  bool EnableBroadcast();
+  // Asks for a receive buffer of `bytes`; returns what the system granted.
+  int EnlargeReceiveBuffer(int bytes);
+  bool Bind(Ipv4Endpoint local);
+  bool SetNonBlocking();
+  bool SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to);
+
+  enum class Wait { kReadable, kTimeout, kError };
+  Wait WaitReadable(std::chrono::milliseconds timeout);
+
+  struct Datagram {
+    std::size_t length = 0;  // bytes stored in the buffer
+    bool oversized = false;  // the datagram did not fit the buffer
+    Ipv4Endpoint from;
+  };
+  enum class Receive { kDatagram, kNothing, kError };
+  // Takes one waiting datagram without blocking.
+  Receive ReceiveFrom(std::span<std::uint8_t> buffer, Datagram& datagram);
+
+ private:
+  NativeSocket handle_ = kNoSocket;
+};
+
+}  // namespace brindlemoor

@@ -1,0 +1,11 @@
+#pragma once
+
+#include <string_view>
+
+namespace brindlemoor {
+
+// Whether a typed text is acceptable for a column of the device table.
+// Lengths count bytes of the code page 936 text. Returns 1 or 0.
+int ValidateCellText(int column, std::string_view text);
+
+}  // namespace brindlemoor

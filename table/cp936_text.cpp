@@ -1,0 +1,131 @@
+#include "table/cp936_text.h"
+
+#include <algorithm>
+#include <stdexcept>
+
+#ifdef _WIN32
+#include <windows.h>
+#else
+#include <cerrno>
+#include <iconv.h>
+#endif
+
+namespace brindlemoor {
+namespace {
+
+bool IsAscii(std::string_view text) {
+  return std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+}
+
+#ifdef _WIN32
+
+constexpr UINT kCodePage936 = 936;
+
+std::wstring Widen(UINT codePage, DWORD flags, std::string_view text) {
+  const int size = MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  if (size <= 0) return {};
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), wide.data(), size);
+  return wide;
+}
+
+std::string Narrow(UINT codePage, std::wstring_view wide, BOOL* usedDefault) {
+  const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), nullptr, 0,
+                                       nullptr, usedDefault);
+  if (size <= 0) return {};
+  std::string narrow(static_cast<std::size_t>(size), '\0');
+  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size, nullptr,
+                      usedDefault);
+  return narrow;
+}
+
+}  // namespace
+
+std::string Cp936ToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  // Undefined sequences become U+FFFD, as the conversion's default does.
+  return Narrow(CP_UTF8, Widen(kCodePage936, 0, bytes), nullptr);
+}
+
+std::optional<std::string> Utf8ToCp936(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  const std::wstring wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, text);
+  if (wide.empty()) return std::nullopt;
+  BOOL usedDefault = FALSE;
+  std::string bytes = Narrow(kCodePage936, wide, &usedDefault);
+  if (usedDefault || bytes.empty()) return std::nullopt;
+  return bytes;
+}
+
+#else
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+// One converter per direction and thread: opening one costs far more than a cell.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : handle_(iconv_open(to, from)) {
+    if (handle_ == reinterpret_cast<iconv_t>(-1)) {
+      throw std::runtime_error(std::string("no converter from ") + from + " to " + to);
+    }
+  }
+  ~Converter() { iconv_close(handle_); }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  enum class Stop { kDone, kInvalid };
+
+  // Converts as much as it can; `input` is left at the first byte it could not take.
+  Stop Convert(std::string_view& input, std::string& output) {
+    iconv(handle_, nullptr, nullptr, nullptr, nullptr);
+    char buffer[256];
+    while (!input.empty()) {
+      char* in = const_cast<char*>(input.data());
+      std::size_t inLeft = input.size();
+      char* out = buffer;
+      std::size_t outLeft = sizeof buffer;
+      const std::size_t rc = iconv(handle_, &in, &inLeft, &out, &outLeft);
+      const int error = errno;
+      output.append(buffer, static_cast<std::size_t>(out - buffer));
+      input.remove_prefix(input.size() - inLeft);
+      if (rc == static_cast<std::size_t>(-1) && error != E2BIG) return Stop::kInvalid;
+    }
+    return Stop::kDone;
+  }
+
+ private:
+  iconv_t handle_;
+};
+
+Converter& FromCp936() {
+  thread_local Converter converter("UTF-8", "CP936");
+  return converter;
+}
+
+Converter& ToCp936() {
+  thread_local Converter converter("CP936", "UTF-8");
+  return converter;
+}
+
+}  // namespace
+
+std::string Cp936ToUtf8(std::string_view bytes) {
+  if (IsAscii(bytes)) return std::string(bytes);
+  std::string text;
+  while (FromCp936().Convert(bytes, text) == Converter::Stop::kInvalid) {
+    text += kReplacementCharacter;
+    bytes.remove_prefix(1);
+  }
+  return text;
+}
+
+std::optional<std::string> Utf8ToCp936(std::string_view text) {
+  if (IsAscii(text)) return std::string(text);
+  std::string bytes;
+  if (ToCp936().Convert(text, bytes) != Converter::Stop::kDone) return std::nullopt;
+  return bytes;
+}
+
+#endif
+
+}  // namespace brindlemoor

@@ -1,0 +1,62 @@
+#include "table/device_table.h"
+
+#include <stdexcept>
+#include <utility>
+
+namespace brindlemoor {
+
+int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress) {
+  if (HasMac(record.macAddress)) return 0;
+  const std::size_t n = rows_.size();
+  if (observer_) observer_->OnAboutToAppendRows(n, 1);
+  Row& row = rows_.emplace_back();
+  row[kColumnSequence] = std::to_string(n + 1);
+  row[kColumnSerialNumber] = record.serialNumber;
+  row[kColumnDhcp] = std::to_string(record.dhcpMode);
+  row[kColumnStaticIp] = record.staticIp;
+  row[kColumnLiveIp] = liveAddress;
+  row[kColumnMac] = record.macAddress;
+  IndexMac(row[kColumnMac]);
+  if (observer_) observer_->OnRowsAppended();
+  return 1;
+}
+
+void DeviceTable::Clear() {
+  if (observer_) observer_->OnAboutToClear();
+  rows_.clear();
+  macCounts_.clear();
+  if (observer_) observer_->OnCleared();
+}
+
+void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
+  std::string& cell = rows_.at(row).at(column);
+  if (column == kColumnMac) {
+    UnindexMac(cell);
+    IndexMac(text);
+  }
+  cell = std::move(text);
+  if (observer_) observer_->OnCellChanged(row, column);
+}
+
+bool DeviceTable::HasMac(std::string_view mac) const { return macCounts_.find(mac) != macCounts_.end(); }
+
+RowSettings DeviceTable::ReadRow(std::size_t row) const {
+  const Row& cells = rows_.at(row);
+  RowSettings settings;
+  settings.record.serialNumber = cells[kColumnSerialNumber];
+  settings.record.dhcpMode = cells[kColumnDhcp] == "1" ? 1 : 0;
+  settings.record.staticIp = cells[kColumnStaticIp];
+  settings.record.macAddress = cells[kColumnMac];
+  settings.target = cells[kColumnLiveIp];
+  return settings;
+}
+
+void DeviceTable::IndexMac(const std::string& mac) { ++macCounts_[mac]; }
+
+void DeviceTable::UnindexMac(const std::string& mac) {
+  const auto it = macCounts_.find(mac);
+  if (it == macCounts_.end()) throw std::logic_error("MAC index out of step with the table");
+  if (--it->second == 0) macCounts_.erase(it);
+}
+
+}  // namespace brindlemoor
