@@ -15,6 +15,8 @@ inline constexpr std::string_view kRebootSuccess = "Success，please scan again 
 inline constexpr std::string_view kFormatError = "Format error！";
 
 // "%u device found！", the same for one device and for none.
-inline std::string DevicesFound(unsigned count) { return std::to_string(count) + " device found！"; }
+inline std::string DevicesFound(unsigned count) {
+  return std::to_string(count) + " device found！";
+}
 
 }  // namespace brindlemoor::messages

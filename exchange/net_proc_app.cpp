@@ -10,7 +10,8 @@
 
 namespace brindlemoor {
 
-CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing) : notifier_(notifier), timing_(timing) {
+CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing)
+    : notifier_(notifier), timing_(timing) {
   if (!library_.Started()) notifier_.Notify(messages::kSocketLibraryError);
 }
 
@@ -35,7 +36,9 @@ bool CNetProcApp::OpenEndpoint(std::string_view target) {
   return true;
 }
 
-bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) { return socket_.SendTo(datagram, remote_); }
+bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
+  return socket_.SendTo(datagram, remote_);
+}
 
 // Receives until the handler is satisfied, the network has been silent for a
 // whole `silence`, the overall bound has passed, or the socket fails. Every
@@ -67,7 +70,8 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
       if (status == UdpSocket::Receive::kNothing) break;
       lastDatagram = Clock::now();
       const bool wellSized = !datagram.oversized && datagram.length <= kMaxDatagramSize;
-      if (wellSized && handler(std::span<const std::uint8_t>(buffer.data(), datagram.length), datagram.from)) {
+      if (wellSized &&
+          handler(std::span<const std::uint8_t>(buffer.data(), datagram.length), datagram.from)) {
         return;
       }
       if (lastDatagram >= bound) return;
@@ -81,7 +85,8 @@ int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
     const auto record = DecodeDiscoveryReply(datagram);
     if (!record) return false;
-    if (watch && (from.address == remote_.address || (watch->mac && *watch->mac == record->macAddress))) {
+    if (watch &&
+        (from.address == remote_.address || (watch->mac && *watch->mac == record->macAddress))) {
       watch->answered = true;
     }
     added += table.AddDeviceRow(*record, FormatIpv4(from.address));

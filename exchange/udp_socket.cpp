@@ -7,13 +7,13 @@
 #include <ws2tcpip.h>
 #else
 #include <arpa/inet.h>
-#include <cerrno>
-#include <cstring>
 #include <fcntl.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
+#include <cerrno>
+#include <cstring>
 #endif
 
 namespace brindlemoor {
@@ -46,8 +46,9 @@ SocketLibrary::~SocketLibrary() { WSACleanup(); }
 std::string LastSocketError() {
   const int code = WSAGetLastError();
   char* text = nullptr;
-  FormatMessageA(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                 nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
+  FormatMessageA(
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
   std::string message = text ? text : "socket error " + std::to_string(code);
   LocalFree(text);
   while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
@@ -65,8 +66,14 @@ bool UdpSocket::SetNonBlocking() {
 }
 
 UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
-  WSAPOLLFD entry{handle_, POLLRDNORM, 0};
-  const int ready = WSAPoll(&entry, 1, static_cast<int>(timeout.count()));
+  // select() rather than WSAPoll, which Windows XP lacks.
+  fd_set readable;
+  FD_ZERO(&readable);
+  FD_SET(handle_, &readable);
+  const auto milliseconds = timeout.count();
+  timeval limit{static_cast<long>(milliseconds / 1000),
+                static_cast<long>(milliseconds % 1000 * 1000)};
+  const int ready = select(0, &readable, nullptr, nullptr, &limit);
   if (ready < 0) return Wait::kError;
   return ready == 0 ? Wait::kTimeout : Wait::kReadable;
 }
@@ -74,8 +81,9 @@ UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
 UdpSocket::Receive UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, Datagram& datagram) {
   sockaddr_in from{};
   int fromLength = sizeof from;
-  const int n = recvfrom(handle_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
-                         reinterpret_cast<sockaddr*>(&from), &fromLength);
+  const int n =
+      recvfrom(handle_, reinterpret_cast<char*>(buffer.data()), static_cast<int>(buffer.size()), 0,
+               reinterpret_cast<sockaddr*>(&from), &fromLength);
   if (n >= 0) {
     datagram = {static_cast<std::size_t>(n), false, FromSockaddr(from)};
     return Receive::kDatagram;
@@ -129,16 +137,19 @@ UdpSocket::Receive UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, Datagr
   message.msg_iovlen = 1;
   const ssize_t n = recvmsg(handle_, &message, MSG_DONTWAIT);
   if (n >= 0) {
-    datagram = {static_cast<std::size_t>(n), (message.msg_flags & MSG_TRUNC) != 0, FromSockaddr(from)};
+    datagram = {static_cast<std::size_t>(n), (message.msg_flags & MSG_TRUNC) != 0,
+                FromSockaddr(from)};
     return Receive::kDatagram;
   }
-  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED) return Receive::kNothing;
+  if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+    return Receive::kNothing;
   return Receive::kError;
 }
 
 #endif
 
-UdpSocket::UdpSocket(UdpSocket&& other) noexcept : handle_(std::exchange(other.handle_, kNoSocket)) {}
+UdpSocket::UdpSocket(UdpSocket&& other) noexcept
+    : handle_(std::exchange(other.handle_, kNoSocket)) {}
 
 UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
   if (this != &other) {
@@ -156,7 +167,8 @@ bool UdpSocket::Open() {
 
 bool UdpSocket::EnableBroadcast() {
   const int enabled = 1;
-  return setsockopt(handle_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&enabled), sizeof enabled) == 0;
+  return setsockopt(handle_, SOL_SOCKET, SO_BROADCAST, reinterpret_cast<const char*>(&enabled),
+                    sizeof enabled) == 0;
 }
 
 int UdpSocket::EnlargeReceiveBuffer(int bytes) {
@@ -178,8 +190,9 @@ bool UdpSocket::Bind(Ipv4Endpoint local) {
 
 bool UdpSocket::SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) {
   const sockaddr_in address = ToSockaddr(to);
-  const auto sent = sendto(handle_, reinterpret_cast<const char*>(datagram.data()), static_cast<int>(datagram.size()),
-                           0, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+  const auto sent = sendto(handle_, reinterpret_cast<const char*>(datagram.data()),
+                           static_cast<int>(datagram.size()), 0,
+                           reinterpret_cast<const sockaddr*>(&address), sizeof address);
   return sent >= 0 && static_cast<std::size_t>(sent) == datagram.size();
 }
 

@@ -20,7 +20,8 @@ constexpr TextField kTextFields[] = {
     {kMacAddressField, &DeviceRecord::macAddress},
 };
 
-std::string ReadText(std::span<const std::uint8_t, kDeviceRecordSize> bytes, const RecordField& field) {
+std::string ReadText(std::span<const std::uint8_t, kDeviceRecordSize> bytes,
+                     const RecordField& field) {
   const auto* begin = bytes.data() + field.offset;
   const auto* end = std::find(begin, begin + field.width, std::uint8_t{0});
   return std::string(begin, end);

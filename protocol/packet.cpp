@@ -58,8 +58,8 @@ bool IsPacketOf(std::span<const std::uint8_t> datagram, std::uint32_t command) {
 std::optional<DeviceRecord> DecodeDiscoveryReply(std::span<const std::uint8_t> datagram) {
   if (!IsPacketOf(datagram, CMD_DISCOVER_REPLY)) return std::nullopt;
   const auto padded = ZeroPadded<kDiscoveryReplySize>(datagram);
-  return DecodeDeviceRecord(
-      std::span<const std::uint8_t, kDeviceRecordSize>(padded.data() + kHeaderSize, kDeviceRecordSize));
+  return DecodeDeviceRecord(std::span<const std::uint8_t, kDeviceRecordSize>(
+      padded.data() + kHeaderSize, kDeviceRecordSize));
 }
 
 std::optional<std::uint32_t> DecodeSetConfigReply(std::span<const std::uint8_t> datagram) {

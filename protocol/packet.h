@@ -34,7 +34,8 @@ inline constexpr std::size_t kSetConfigReplySize = kHeaderSize + 4;
 
 // Header followed by the body, exactly as it goes on the wire.
 // The body must not exceed kMaxBodySize.
-std::vector<std::uint8_t> EncodePacket(std::uint32_t command, std::span<const std::uint8_t> body = {});
+std::vector<std::uint8_t> EncodePacket(std::uint32_t command,
+                                       std::span<const std::uint8_t> body = {});
 
 std::array<std::uint8_t, kDiscoveryReplySize> EncodeDiscoveryReply(const RecordBytes& record);
 std::array<std::uint8_t, kSetConfigReplySize> EncodeSetConfigReply(std::uint32_t result);

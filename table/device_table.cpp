@@ -38,7 +38,9 @@ void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
   if (observer_) observer_->OnCellChanged(row, column);
 }
 
-bool DeviceTable::HasMac(std::string_view mac) const { return macCounts_.find(mac) != macCounts_.end(); }
+bool DeviceTable::HasMac(std::string_view mac) const {
+  return macCounts_.find(mac) != macCounts_.end();
+}
 
 RowSettings DeviceTable::ReadRow(std::size_t row) const {
   const Row& cells = rows_.at(row);

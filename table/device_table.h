@@ -71,7 +71,9 @@ class DeviceTable {
  private:
   struct TextHash {
     using is_transparent = void;
-    std::size_t operator()(std::string_view text) const { return std::hash<std::string_view>{}(text); }
+    std::size_t operator()(std::string_view text) const {
+      return std::hash<std::string_view>{}(text);
+    }
   };
   void IndexMac(const std::string& mac);
   void UnindexMac(const std::string& mac);

@@ -1,0 +1,50 @@
+// Linked into every test program that sends datagrams: it refuses to run
+// anywhere but in a namespace made by scripts/isolate, so that no test
+// traffic, least of all a broadcast, ever reaches a real network.
+#include <gtest/gtest.h>
+
+#include <ifaddrs.h>
+#include <netinet/in.h>
+
+#include <cstdlib>
+#include <set>
+#include <string>
+
+namespace {
+
+bool InTestRange(std::uint32_t address) {
+  return (address >> 24) == 127 || (address >> 17) == (0xC612u >> 1);  // 127/8, 198.18/15
+}
+
+// Why this namespace is not an isolated one, or nothing.
+std::string WhyNotIsolated() {
+  const char* marker = std::getenv("BRINDLEMOOR_ISOLATED");
+  if (!marker || std::string(marker) != "1") return "BRINDLEMOOR_ISOLATED is not set";
+  ifaddrs* list = nullptr;
+  if (getifaddrs(&list) != 0) return "the interfaces cannot be listed";
+  const std::set<std::string> allowed{"lo", "v0", "v1"};
+  std::string problem;
+  for (const ifaddrs* entry = list; entry && problem.empty(); entry = entry->ifa_next) {
+    if (!allowed.count(entry->ifa_name)) {
+      problem = std::string("interface ") + entry->ifa_name + " is present";
+    } else if (entry->ifa_addr && entry->ifa_addr->sa_family == AF_INET) {
+      const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(entry->ifa_addr);
+      if (!InTestRange(ntohl(ipv4->sin_addr.s_addr)))
+        problem = std::string("interface ") + entry->ifa_name + " has an outside address";
+    }
+  }
+  freeifaddrs(list);
+  return problem;
+}
+
+class IsolatedNetworkEnvironment : public testing::Environment {
+ public:
+  void SetUp() override {
+    const std::string why = WhyNotIsolated();
+    if (!why.empty()) FAIL() << "network tests run only inside scripts/isolate (" << why << ")";
+  }
+};
+
+const auto* const kGuard = testing::AddGlobalTestEnvironment(new IsolatedNetworkEnvironment);
+
+}  // namespace

@@ -1,0 +1,221 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "table/cell_validation.h"
+#include "table/cp936_text.h"
+#include "table/device_table.h"
+
+namespace brindlemoor {
+namespace {
+
+DeviceRecord Device(const std::string& mac, const std::string& sn = "AB123456") {
+  return {1, "10.0.0.5", sn, mac};
+}
+
+TEST(DeviceTable, RowsAreNumberedInArrivalOrderWithTheirCells) {
+  DeviceTable table;
+  EXPECT_EQ(table.AddDeviceRow({7, "10.0.0.5", "SN000001", "00:11:22:33:44:55"}, "198.18.1.1"), 1);
+  EXPECT_EQ(table.AddDeviceRow(Device("00:11:22:33:44:66"), "198.18.1.2"), 1);
+  ASSERT_EQ(table.RowCount(), 2u);
+  EXPECT_THAT(table.RowAt(0), testing::ElementsAre("1", "SN000001", "7", "10.0.0.5",
+                                                   "00:11:22:33:44:55", "198.18.1.1"));
+  EXPECT_EQ(table.Cell(1, kColumnSequence), "2");
+}
+
+TEST(DeviceTable, DuplicateTestComparesMacTextsExactly) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> macs;
+    std::size_t rows;
+  };
+  const Case cases[] = {
+      {"same text", {"00:11:22:33:44:55", "00:11:22:33:44:55"}, 1},
+      {"different case", {"aa:bb:cc:dd:ee:ff", "AA:BB:CC:DD:EE:FF"}, 2},
+      {"empty text twice", {"", ""}, 1},
+      {"trailing blank", {"00:11:22:33:44:55", "00:11:22:33:44:55 "}, 2},
+  };
+  for (const auto& c : cases) {
+    DeviceTable table;
+    int added = 0;
+    for (const auto& mac : c.macs) added += table.AddDeviceRow(Device(mac), "198.18.1.1");
+    EXPECT_EQ(table.RowCount(), c.rows) << c.name;
+    EXPECT_EQ(added, static_cast<int>(c.rows)) << c.name;
+  }
+}
+
+TEST(DeviceTable, DuplicateKeepsTheExistingRowUnchanged) {
+  DeviceTable table;
+  table.AddDeviceRow(Device("00:11:22:33:44:55", "FIRST001"), "198.18.1.1");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:11:22:33:44:55", "SECOND02"), "198.18.1.9"), 0);
+  EXPECT_EQ(table.Cell(0, kColumnSerialNumber), "FIRST001");
+  EXPECT_EQ(table.Cell(0, kColumnLiveIp), "198.18.1.1");
+}
+
+TEST(DeviceTable, DuplicateTestFollowsEditedMacCells) {
+  DeviceTable table;
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");
+  table.AddDeviceRow(Device("00:00:00:00:00:02"), "198.18.1.2");
+
+  // Row 1 now shows row 0's MAC: both rows show it, and a reply with it adds nothing.
+  table.SetCell(1, kColumnMac, "00:00:00:00:00:01");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.3"), 0);
+  // The former MAC of row 1 is shown nowhere any more.
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:02"), "198.18.1.4"), 1);
+  // One of the two rows moves away; the other still holds the text.
+  table.SetCell(0, kColumnMac, "00:00:00:00:00:09");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.5"), 0);
+  table.SetCell(1, kColumnMac, "00:00:00:00:00:08");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.6"), 1);
+  EXPECT_EQ(table.Cell(3, kColumnSequence), "4");
+  // Editing another column touches nothing of the index.
+  table.SetCell(0, kColumnSerialNumber, "00:00:00:00:00:07");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:07"), "198.18.1.7"), 1);
+}
+
+TEST(DeviceTable, ClearEmptiesRowsAndIndexAndRestartsNumbering) {
+  DeviceTable table;
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");
+  table.Clear();
+  EXPECT_EQ(table.RowCount(), 0u);
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1"), 1);
+  EXPECT_EQ(table.Cell(0, kColumnSequence), "1");
+}
+
+TEST(DeviceTable, ManyRowsStayDistinct) {
+  DeviceTable table;
+  constexpr int kRows = 50000;
+  for (int i = 0; i < kRows; ++i)
+    table.AddDeviceRow(Device("mac" + std::to_string(i)), "198.18.1.1");
+  for (int i = 0; i < kRows; i += 997)
+    EXPECT_EQ(table.AddDeviceRow(Device("mac" + std::to_string(i)), "x"), 0);
+  EXPECT_EQ(table.RowCount(), static_cast<std::size_t>(kRows));
+  EXPECT_EQ(table.Cell(kRows - 1, kColumnSequence), std::to_string(kRows));
+}
+
+TEST(DeviceTable, ReadRowTakesTheCellsAsTheyShow) {
+  struct Case {
+    std::string dhcpCell;
+    std::uint32_t dhcpMode;
+  };
+  const Case cases[] = {{"1", 1}, {"0", 0}, {"2", 0}, {"11", 0}, {"", 0}, {"1 ", 0}, {"7", 0}};
+  for (const auto& c : cases) {
+    DeviceTable table;
+    table.AddDeviceRow({0, "10.1", "AB123456", "00:1a:2B:3c:4D:5e"}, "198.18.1.1");
+    table.SetCell(0, kColumnDhcp, c.dhcpCell);
+    table.SetCell(0, kColumnLiveIp, "hello");
+    const RowSettings settings = table.ReadRow(0);
+    EXPECT_EQ(settings.record, (DeviceRecord{c.dhcpMode, "10.1", "AB123456", "00:1a:2B:3c:4D:5e"}))
+        << '"' << c.dhcpCell << '"';
+    EXPECT_EQ(settings.target, "hello");
+  }
+}
+
+class RecordingObserver : public DeviceTableObserver {
+ public:
+  void OnAboutToAppendRows(std::size_t first, std::size_t count) override {
+    events.push_back("about to append " + std::to_string(first) + "+" + std::to_string(count) +
+                     " at " + std::to_string(table->RowCount()));
+  }
+  void OnRowsAppended() override {
+    events.push_back("appended, rows " + std::to_string(table->RowCount()));
+  }
+  void OnAboutToClear() override { events.push_back("about to clear"); }
+  void OnCleared() override { events.push_back("cleared"); }
+  void OnCellChanged(std::size_t row, int column) override {
+    events.push_back("changed " + std::to_string(row) + "," + std::to_string(column) + " " +
+                     table->Cell(row, column));
+  }
+  const DeviceTable* table = nullptr;
+  std::vector<std::string> events;
+};
+
+TEST(DeviceTable, ObserverHearsOfChangesBeforeAndAfter) {
+  DeviceTable table;
+  RecordingObserver observer;
+  observer.table = &table;
+  table.SetObserver(&observer);
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");  // duplicate: no events
+  table.SetCell(0, kColumnStaticIp, "10.0.0.9");
+  table.Clear();
+  EXPECT_THAT(observer.events,
+              testing::ElementsAre("about to append 0+1 at 0", "appended, rows 1",
+                                   "changed 0,3 10.0.0.9", "about to clear", "cleared"));
+}
+
+TEST(CellValidation, EachColumnHasItsRule) {
+  struct Case {
+    int column;
+    std::string text;
+    int accepted;
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, "AB123456", 1},
+      {kColumnSerialNumber, "AB 12 56", 1},
+      {kColumnSerialNumber, "ABCDEFGH", 1},
+      {kColumnSerialNumber, "\xC9\xE8\xB1\xB8\x31\x32\x33\x34", 1},  // 8 bytes, 6 characters
+      {kColumnSerialNumber, "1234567", 0},
+      {kColumnSerialNumber, "123456789", 0},
+      {kColumnSerialNumber, "", 0},
+      {kColumnDhcp, "0", 1},
+      {kColumnDhcp, "1", 1},
+      {kColumnDhcp, "", 0},
+      {kColumnDhcp, "2", 0},
+      {kColumnDhcp, "01", 0},
+      {kColumnDhcp, "true", 0},
+      {kColumnStaticIp, "192.168.1.10", 1},
+      {kColumnStaticIp, "10.1", 1},
+      {kColumnStaticIp, "0x0A.0.0.1", 1},
+      {kColumnStaticIp, "10.0.0.1", 1},
+      {kColumnStaticIp, "192.168.1.256", 0},
+      {kColumnStaticIp, "10.0.0.999", 0},
+      {kColumnStaticIp, "abc", 0},
+      {kColumnStaticIp, "255.255.255.255", 0},
+      {kColumnStaticIp, "", 0},
+      {kColumnMac, "00:1a:2B:3c:4D:5e", 1},
+      {kColumnMac, "AA:BB:CC:DD:EE:FF", 1},
+      {kColumnMac, "AA:BB:CC:DD:EE:FG", 0},
+      {kColumnMac, "AA:BB:CC:DD:EE:FF ", 0},
+      {kColumnMac, "00-1a-2b-3c-4d-5e", 0},
+      {kColumnMac, "001a:2b:3c:4d:5e:6f", 0},
+      {kColumnMac, "", 0},
+      {kColumnLiveIp, "hello", 1},
+      {kColumnLiveIp, "", 1},
+      {kColumnSequence, "anything", 1},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ValidateCellText(c.column, c.text), c.accepted)
+        << "column " << c.column << " \"" << c.text << '"';
+  }
+}
+
+TEST(Cp936Text, RoundTripsWhatCodePage936Holds) {
+  const std::string texts[] = {"Scan", "设备重启", "静态IP地址", "€", ""};
+  for (const auto& text : texts) {
+    const auto bytes = Utf8ToCp936(text);
+    ASSERT_TRUE(bytes) << text;
+    EXPECT_EQ(Cp936ToUtf8(*bytes), text);
+  }
+  EXPECT_EQ(Utf8ToCp936("设备"), std::string("\xC9\xE8\xB1\xB8"));
+}
+
+TEST(Cp936Text, RefusesWhatCodePage936CannotHold) {
+  const std::string refused[] = {"\xF0\x9F\x98\x80", "a\xD7\x90", "\xFF\xFE",
+                                 "\xC3"};  // emoji, Hebrew, not UTF-8
+  for (const auto& text : refused) EXPECT_EQ(Utf8ToCp936(text), std::nullopt);
+}
+
+TEST(Cp936Text, UndefinedBytesDisplayAsReplacementAndTheRestSurvives) {
+  EXPECT_EQ(Cp936ToUtf8("A\xFF"
+                        "B"),
+            "A\xEF\xBF\xBD"
+            "B");
+  EXPECT_EQ(Cp936ToUtf8("\xC9\xE8\xC9"), "设\xEF\xBF\xBD");  // cut off in the middle of a character
+}
+
+}  // namespace
+}  // namespace brindlemoor
