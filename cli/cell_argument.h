@@ -1,0 +1,19 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace brindlemoor::cli {
+
+// A value typed on the command line for a column of the device table: its
+// code page 936 text when the column accepts it, else why it is refused.
+struct CellArgument {
+  std::optional<std::string> cellText;
+  std::string refusal;
+};
+
+// Applies the same rules a cell editor applies to a typed text.
+CellArgument ReadCellArgument(int column, std::string_view utf8Text);
+
+}  // namespace brindlemoor::cli

@@ -1,0 +1,38 @@
+#pragma once
+
+#include <optional>
+#include <ostream>
+#include <string>
+
+#include "cli/table_format.h"
+
+namespace brindlemoor::cli {
+
+// Exit status of the tool.
+enum ExitCode : int {
+  kExitSuccess = 0,
+  kExitFailure = 1,  // the device did not confirm
+  kExitUsage = 2,    // the command line or a value in it was refused; nothing was sent
+};
+
+// The values typed for `set`, in UTF-8 as the terminal delivers them.
+struct SetArguments {
+  std::string target;
+  std::string serialNumber;
+  std::string dhcp;
+  std::string staticIp;
+  std::string mac;
+};
+
+struct RebootArguments {
+  std::string target;
+  std::optional<std::string> mac;
+};
+
+// Each command runs one exchange: results go to `out`, messages to `err`.
+// Each returns the exit code.
+int RunScan(OutputFormat format, std::ostream& out, std::ostream& err);
+int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err);
+int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err);
+
+}  // namespace brindlemoor::cli

@@ -1,0 +1,129 @@
+#include "cli/table_format.h"
+
+#include <algorithm>
+#include <array>
+#include <cstddef>
+#include <string_view>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/display_width.h"
+#include "table/cp936_text.h"
+
+namespace brindlemoor::cli {
+namespace {
+
+using Line = std::array<std::string, kDeviceColumnCount>;
+
+const Line kHeadings = {"SEQ", "SN", "DHCP", "STATIC IP", "MAC", "LIVE IP"};
+constexpr std::array<std::string_view, kDeviceColumnCount> kJsonKeys = {
+    "seq", "sn", "dhcp", "static_ip", "mac", "live_ip"};
+
+constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+
+Line DecodedRow(const DeviceTable& table, std::size_t row) {
+  Line line;
+  for (int column = 0; column < kDeviceColumnCount; ++column) {
+    line[column] = Cp936ToUtf8(table.Cell(row, column));
+  }
+  return line;
+}
+
+// A device may send any byte; control characters would move the cursor or
+// worse, so the terminal gets a visible stand-in.
+std::string ForTerminal(std::string_view text) {
+  std::string shown;
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
+      shown += kReplacementCharacter;
+    } else {
+      shown += c;
+    }
+  }
+  return shown;
+}
+
+std::string CsvField(std::string_view text) {
+  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  std::string quoted = "\"";
+  for (const char c : text) {
+    if (c == '"') quoted += '"';
+    quoted += c;
+  }
+  quoted += '"';
+  return quoted;
+}
+
+}  // namespace
+
+std::string FormatTableText(const DeviceTable& table) {
+  std::vector<Line> lines{kHeadings};
+  for (std::size_t row = 0; row < table.RowCount(); ++row) {
+    Line line = DecodedRow(table, row);
+    for (auto& cell : line) cell = ForTerminal(cell);
+    lines.push_back(std::move(line));
+  }
+
+  std::array<std::size_t, kDeviceColumnCount> widths{};
+  for (const auto& line : lines) {
+    for (int column = 0; column < kDeviceColumnCount; ++column) {
+      widths[column] = std::max(widths[column], DisplayWidth(line[column]));
+    }
+  }
+
+  std::string text;
+  for (const auto& line : lines) {
+    for (int column = 0; column < kDeviceColumnCount; ++column) {
+      text += line[column];
+      // The last column gets no padding, so that no line ends in spaces.
+      if (column + 1 < kDeviceColumnCount) {
+        text.append(widths[column] - DisplayWidth(line[column]) + 2, ' ');
+      }
+    }
+    text += '\n';
+  }
+  return text;
+}
+
+std::string FormatTableCsv(const DeviceTable& table) {
+  std::string csv;
+  const auto appendRecord = [&csv](const Line& line) {
+    for (int column = 0; column < kDeviceColumnCount; ++column) {
+      if (column > 0) csv += ',';
+      csv += CsvField(line[column]);
+    }
+    csv += "\r\n";
+  };
+  appendRecord(kHeadings);
+  for (std::size_t row = 0; row < table.RowCount(); ++row) appendRecord(DecodedRow(table, row));
+  return csv;
+}
+
+std::string FormatTableJson(const DeviceTable& table) {
+  // Ordered, so that the keys come in the order of the columns.
+  auto devices = nlohmann::ordered_json::array();
+  for (std::size_t row = 0; row < table.RowCount(); ++row) {
+    const Line line = DecodedRow(table, row);
+    nlohmann::ordered_json device;
+    for (int column = 0; column < kDeviceColumnCount; ++column) {
+      device[std::string(kJsonKeys[column])] = line[column];
+    }
+    devices.push_back(std::move(device));
+  }
+  return devices.dump(2) + '\n';
+}
+
+std::string FormatTable(const DeviceTable& table, OutputFormat format) {
+  switch (format) {
+    case OutputFormat::kCsv:
+      return FormatTableCsv(table);
+    case OutputFormat::kJson:
+      return FormatTableJson(table);
+    case OutputFormat::kText:
+      break;
+  }
+  return FormatTableText(table);
+}
+
+}  // namespace brindlemoor::cli
