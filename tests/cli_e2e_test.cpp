@@ -1,0 +1,385 @@
+// The command-line tool as its users run it: the real binary against
+// simulated devices, in a network of its own.
+#include <gtest/gtest.h>
+
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "exchange/messages.h"
+#include "process_runner.h"
+#include "protocol/ipv4_text.h"
+#include "sim/device_simulator.h"
+#include "table/cp936_text.h"
+
+namespace brindlemoor {
+namespace {
+
+using sim::DeviceSimulator;
+using sim::SimulatedDevice;
+using tests::ProcessResult;
+
+constexpr std::uint32_t kFirstDeviceAddress = 0xC6120101;  // 198.18.1.1
+constexpr char kFirstDeviceText[] = "198.18.1.1";
+// On the namespace's network, but nobody's: requests to it go unanswered.
+constexpr char kNobody[] = "198.18.0.99";
+// "设备一二" in code page 936.
+constexpr char kCjkSerialCp936[] = "\xC9\xE8\xB1\xB8\xD2\xBB\xB6\xFE";
+
+std::vector<std::string> Lines(const std::string& text, const std::string& end = "\n") {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  for (std::size_t found; (found = text.find(end, start)) != std::string::npos;
+       start = found + end.size()) {
+    lines.push_back(text.substr(start, found - start));
+  }
+  EXPECT_EQ(start, text.size()) << "the last line is not ended";
+  return lines;
+}
+
+void AppendU32LE(std::vector<std::uint8_t>& bytes, std::uint32_t value) {
+  for (int shift = 0; shift < 32; shift += 8)
+    bytes.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// A text field of the settings record: the text, then zeros up to its width.
+void AppendField(std::vector<std::uint8_t>& bytes, std::string_view text, std::size_t width) {
+  bytes.insert(bytes.end(), text.begin(), text.end());
+  bytes.resize(bytes.size() + width - text.size(), 0);
+}
+
+// A `set` command line that sends acceptable values, but for one.
+std::vector<std::string> SetCommand(const std::string& option = "", const std::string& value = "") {
+  std::vector<std::string> arguments{
+      "set", "--target",    kFirstDeviceText, "--sn",  "AB12CD34",         "--dhcp",
+      "0",   "--static-ip", "192.168.1.10",   "--mac", "00:11:22:33:44:55"};
+  const auto at = std::find(arguments.begin(), arguments.end(), option);
+  if (at != arguments.end()) *(at + 1) = value;
+  return arguments;
+}
+
+class CliTest : public ::testing::Test {
+ protected:
+  void TearDown() override {
+    if (simulator_) simulator_->Stop();
+  }
+
+  void StartDevices(std::vector<SimulatedDevice> devices) {
+    devices_ = devices;
+    sim::SimulatorOptions options;
+    options.count = devices.size();
+    options.firstAddress = kFirstDeviceAddress;
+    simulator_ = std::make_unique<DeviceSimulator>(options, std::move(devices));
+    std::string error;
+    ASSERT_TRUE(simulator_->Start(&error)) << error;
+  }
+
+  void StartDevices(std::size_t count) {
+    StartDevices(sim::MakeDevices(count, kFirstDeviceAddress));
+  }
+
+  static ProcessResult RunCli(std::vector<std::string> arguments) {
+    arguments.insert(arguments.begin(), BRINDLEMOOR_CLI);
+    return tests::RunProcess(arguments);
+  }
+
+  std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
+
+  // The cells a scan shows for a device, in UTF-8, keyed by JSON names.
+  static std::map<std::string, std::string> ExpectedFields(const SimulatedDevice& device) {
+    return {{"sn", Cp936ToUtf8(device.settings.serialNumber)},
+            {"dhcp", std::to_string(device.settings.dhcpMode)},
+            {"static_ip", Cp936ToUtf8(device.settings.staticIp)},
+            {"mac", Cp936ToUtf8(device.settings.macAddress)},
+            {"live_ip", FormatIpv4(device.address)}};
+  }
+
+  // Checks that the JSON a scan printed lists exactly the started devices.
+  void ExpectJsonListsTheDevices(const std::string& json) const {
+    const auto rows = nlohmann::ordered_json::parse(json);
+    ASSERT_TRUE(rows.is_array());
+    ASSERT_EQ(rows.size(), devices_.size());
+    std::map<std::string, std::map<std::string, std::string>> listed;  // by MAC
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+      std::vector<std::string> keys;
+      std::map<std::string, std::string> fields;
+      for (const auto& [key, value] : rows[i].items()) {
+        keys.push_back(key);
+        ASSERT_TRUE(value.is_string()) << key;
+        fields[key] = value.get<std::string>();
+      }
+      EXPECT_EQ(keys,
+                (std::vector<std::string>{"seq", "sn", "dhcp", "static_ip", "mac", "live_ip"}));
+      EXPECT_EQ(fields["seq"], std::to_string(i + 1));
+      fields.erase("seq");
+      listed[fields["mac"]] = fields;
+    }
+    std::map<std::string, std::map<std::string, std::string>> expected;
+    for (const SimulatedDevice& device : devices_) {
+      const auto fields = ExpectedFields(device);
+      expected[fields.at("mac")] = fields;
+    }
+    EXPECT_EQ(listed, expected);
+  }
+
+  std::vector<SimulatedDevice> devices_;
+  std::unique_ptr<DeviceSimulator> simulator_;
+};
+
+// Devices whose serial numbers need decoding: one in Chinese, one with bytes
+// code page 936 does not define.
+std::vector<SimulatedDevice> DevicesWithNonAsciiSerials() {
+  auto devices = sim::MakeDevices(3, kFirstDeviceAddress);
+  devices[0].settings.serialNumber = kCjkSerialCp936;
+  devices[1].settings.serialNumber =
+      "\xFF\xFF"
+      "ABCDEF";
+  return devices;
+}
+
+TEST_F(CliTest, ScanJsonListsEveryDeviceDecoded) {
+  StartDevices(DevicesWithNonAsciiSerials());
+  const ProcessResult result = RunCli({"scan", "--format", "json"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ExpectJsonListsTheDevices(result.out);
+  EXPECT_EQ(result.err, messages::DevicesFound(3) + "\n");
+  // Decoding is checked by value too, not only against the same decoder.
+  EXPECT_NE(result.out.find("\"设备一二\""), std::string::npos);
+  EXPECT_NE(result.out.find("\"\xEF\xBF\xBD\xEF\xBF\xBD"
+                            "ABCDEF\""),
+            std::string::npos);
+}
+
+TEST_F(CliTest, ScanCsvListsEveryDevice) {
+  StartDevices(3);
+  const ProcessResult result = RunCli({"scan", "--format", "csv"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto lines = Lines(result.out, "\r\n");
+  ASSERT_EQ(lines.size(), 4u);
+  EXPECT_EQ(lines[0], "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP");
+  std::vector<std::string> rows(lines.begin() + 1, lines.end());
+  std::vector<std::string> expected;
+  for (const SimulatedDevice& device : devices_) {
+    const auto& s = device.settings;
+    expected.push_back(std::to_string(s.dhcpMode) + "," + s.staticIp + "," + s.macAddress + "," +
+                       FormatIpv4(device.address));
+  }
+  for (std::size_t i = 0; i < rows.size(); ++i) {
+    const std::string prefix = std::to_string(i + 1) + ",";
+    ASSERT_EQ(rows[i].rfind(prefix, 0), 0u) << rows[i];
+    // Drop SEQ and SN, so that the rows compare whatever order they came in.
+    rows[i] = rows[i].substr(rows[i].find(',', prefix.size()) + 1);
+  }
+  std::sort(rows.begin(), rows.end());
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(rows, expected);
+  EXPECT_EQ(result.err, messages::DevicesFound(3) + "\n");
+}
+
+TEST_F(CliTest, ScanTextAlignsRowsUnderTheHeadings) {
+  StartDevices(DevicesWithNonAsciiSerials());
+  const ProcessResult result = RunCli({"scan"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.err, messages::DevicesFound(3) + "\n");
+  auto lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 4u);
+  const std::size_t liveColumn = lines[0].find("LIVE IP");
+  ASSERT_NE(liveColumn, std::string::npos);
+  EXPECT_EQ(lines[0].rfind("SEQ  SN", 0), 0u) << lines[0];
+  for (std::size_t i = 1; i < lines.size(); ++i) {
+    std::string& line = lines[i];
+    // Wide characters take two columns each, replacement characters one.
+    for (const auto& [shown, columns] :
+         {std::pair<std::string, std::string>{"设备一二", "########"}, {"\xEF\xBF\xBD", "#"}}) {
+      for (std::size_t at; (at = line.find(shown)) != std::string::npos;)
+        line.replace(at, shown.size(), columns);
+    }
+    const std::string live = line.substr(liveColumn);
+    const bool knownDevice =
+        std::any_of(devices_.begin(), devices_.end(),
+                    [&](const SimulatedDevice& d) { return FormatIpv4(d.address) == live; });
+    EXPECT_TRUE(knownDevice) << lines[i];
+    EXPECT_EQ(line[liveColumn - 1], ' ') << lines[i];
+  }
+}
+
+TEST_F(CliTest, ScanWithoutDevicesListsNone) {
+  const ProcessResult result = RunCli({"scan", "--format", "json"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, "[]\n");
+  EXPECT_EQ(result.err, messages::DevicesFound(0) + "\n");
+}
+
+TEST_F(CliTest, ScanReportsABusyPortOnStderr) {
+  StartDevices(1);
+  const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(blocker, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(8011);
+  ASSERT_EQ(bind(blocker, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+
+  const ProcessResult result = RunCli({"scan", "--format", "json"});
+  close(blocker);
+  EXPECT_EQ(result.out, "[]\n");
+  const auto lines = Lines(result.err);
+  ASSERT_EQ(lines.size(), 3u) << result.err;  // one per discovery pass, then the count
+  EXPECT_NE(lines[0].find("Cannot listen on UDP port 8011"), std::string::npos) << lines[0];
+  EXPECT_EQ(lines[1], lines[0]);
+  EXPECT_EQ(lines[2], messages::DevicesFound(0));
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, ScanJsonListsTwoHundredDevicesAtTheirOwnAddresses) {
+  StartDevices(200);
+  const ProcessResult result = RunCli({"scan", "--format", "json"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ExpectJsonListsTheDevices(result.out);
+  EXPECT_EQ(result.err, messages::DevicesFound(200) + "\n");
+}
+
+TEST_F(CliTest, SetSendsTheTypedSettingsToTheTarget) {
+  StartDevices(1);
+  const ProcessResult result =
+      RunCli({"set", "--target", kFirstDeviceText, "--sn", "设备一二", "--dhcp", "1", "--static-ip",
+              "198.18.1.50", "--mac", "00:1A:2B:3C:4D:5E"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(messages::kSuccess) + "\n");
+  EXPECT_EQ(result.err, "");
+
+  std::vector<std::uint8_t> expected;
+  AppendU32LE(expected, 0x34123321);  // magic
+  AppendU32LE(expected, 0x13);        // set configuration
+  AppendU32LE(expected, 1);           // DHCP
+  AppendField(expected, "198.18.1.50", 16);
+  AppendField(expected, kCjkSerialCp936, 12);
+  AppendField(expected, "00:1A:2B:3C:4D:5E", 20);
+  ASSERT_EQ(expected.size(), 60u);
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].bytes, expected);
+  EXPECT_EQ(requests[0].to, kFirstDeviceAddress);
+  EXPECT_EQ(requests[0].from.port, 8011);
+}
+
+TEST_F(CliTest, SetFailsWhenNoDeviceAnswers) {
+  StartDevices(1);
+  const ProcessResult result = RunCli(SetCommand("--target", kNobody));
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+}
+
+TEST_F(CliTest, RefusedValuesSendNothing) {
+  StartDevices(1);
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {SetCommand("--sn", "AB12CD3"), "(--sn: "},
+      {SetCommand("--sn", "设备一二三"), "(--sn: "},
+      {SetCommand("--sn", "ABCDEFG\xF0\x9F\x98\x80"), "(--sn: "},
+      {SetCommand("--dhcp", "2"), "(--dhcp: "},
+      {SetCommand("--static-ip", "192.168.1.256"), "(--static-ip: "},
+      {SetCommand("--mac", "00:11:22:33:44"), "(--mac: "},
+      {SetCommand("--target", "198.18.1.1\xF0\x9F\x98\x80"), "(--target: "},
+      // Accepted by the address rules, but longer than its field on the wire.
+      {SetCommand("--static-ip", "00000000000010.1"), "(STATIC IP is 16 bytes long"},
+      {{"reboot", "--target", kFirstDeviceText, "--mac", "00:11:22:33:44:5G"}, "(--mac: "},
+      {{"reboot", "--target", "\xC0\xAF"}, "(--target: "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err.rfind(messages::kFormatError, 0), 0u) << result.err;
+    EXPECT_NE(result.err.find(c.complaint), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+class CliRebootTest : public CliTest, public ::testing::WithParamInterface<bool> {};
+
+TEST_P(CliRebootTest, SucceedsWhenTheDeviceAnswers) {
+  StartDevices(1);
+  std::vector<std::string> arguments{"reboot", "--target", kFirstDeviceText};
+  if (GetParam()) arguments.insert(arguments.end(), {"--mac", devices_[0].settings.macAddress});
+  const ProcessResult result = RunCli(arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(messages::kRebootSuccess) + "\n");
+  EXPECT_EQ(result.err, "");
+
+  std::vector<std::uint8_t> expected;
+  AppendU32LE(expected, 0x34123321);
+  AppendU32LE(expected, 0x15);  // reboot
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].bytes, expected);
+  EXPECT_EQ(requests[0].to, kFirstDeviceAddress);
+}
+
+INSTANTIATE_TEST_SUITE_P(WithAndWithoutMac, CliRebootTest, ::testing::Bool());
+
+TEST_F(CliTest, RebootFailsWhenNoDeviceAnswers) {
+  StartDevices(1);
+  const ProcessResult result =
+      RunCli({"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, UsageErrorsExitWithTwoAndSendNothing) {
+  StartDevices(1);
+  const std::vector<std::string> cases[] = {
+      {},
+      {"bogus"},
+      {"scan", "--format", "xml"},
+      {"scan", "--bogus"},
+      {"scan", "extra"},
+      [] {
+        auto withoutMac = SetCommand();
+        withoutMac.resize(withoutMac.size() - 2);
+        return withoutMac;
+      }(),
+      {"set", "--sn"},
+      {"reboot"},
+      {"reboot", "--mac", "00:11:22:33:44:55"},
+      {"scan", "reboot", "--target", kFirstDeviceText},
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find("Run with --help"), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, HelpExitsWithZero) {
+  const std::vector<std::string> cases[] = {
+      {"--help"}, {"-h"}, {"scan", "--help"}, {"set", "--help"}, {"reboot", "-h"}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 0);
+    EXPECT_NE(result.out.find("Usage: brindlemoor-cli"), std::string::npos) << result.out;
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+}  // namespace
+}  // namespace brindlemoor

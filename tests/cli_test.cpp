@@ -1,0 +1,208 @@
+// The command-line tool's formatting and argument rules; nothing here sends.
+#include <gtest/gtest.h>
+
+#include <cstddef>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "cli/cell_argument.h"
+#include "cli/display_width.h"
+#include "cli/stream_notifier.h"
+#include "cli/table_format.h"
+#include "table/device_table.h"
+
+namespace brindlemoor::cli {
+namespace {
+
+// "设备一二" in code page 936: eight bytes, eight columns, twelve bytes of UTF-8.
+constexpr std::string_view kCjkSerialCp936 = "\xC9\xE8\xB1\xB8\xD2\xBB\xB6\xFE";
+constexpr std::string_view kCjkSerialUtf8 = "设备一二";
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+
+using Cells = std::vector<std::string>;  // SN, DHCP, STATIC IP, MAC, LIVE IP
+
+// Rows as a scan adds them, then every cell set to the given bytes.
+void AddRows(DeviceTable& table, const std::vector<Cells>& rows) {
+  for (const Cells& cells : rows) {
+    DeviceRecord record;
+    record.macAddress = "row " + std::to_string(table.RowCount());
+    table.AddDeviceRow(record, "");
+    for (int column = kColumnSerialNumber; column <= kColumnLiveIp; ++column) {
+      table.SetCell(table.RowCount() - 1, column, cells[column - 1]);
+    }
+  }
+}
+
+TEST(DisplayWidthTest, CountsColumnsOfTheTerminal) {
+  struct Case {
+    std::string_view text;
+    std::size_t width;
+  };
+  const Case cases[] = {
+      {"", 0},
+      {"LIVE IP", 7},
+      {kCjkSerialUtf8, 8},
+      {"a设b", 4},
+      {"\xEF\xBC\xA1", 2},  // fullwidth A
+      {"\xE3\x80\x80", 2},  // ideographic space
+      {"é", 1},
+      {"\xE2\x94\x80", 1},  // box drawing, narrow outside East Asian contexts
+      {kReplacement, 1},
+      {"\xF0\xA0\x80\x80", 2},  // CJK extension B
+      {"\xFF", 1},
+      {"\xE8\xAE", 2},  // a cut sequence: each byte on its own
+      {"\xE8"
+       "A"
+       "B",
+       3},  // a lead byte without its continuation
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(DisplayWidth(c.text), c.width) << c.text;
+  }
+}
+
+TEST(TableTextTest, AlignsColumnsByDisplayWidth) {
+  DeviceTable table;
+  AddRows(table,
+          {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
+           {std::string(kCjkSerialCp936), "1", "10.0.0.2", "00:11:22:33:44:66", "198.18.1.2"}});
+  EXPECT_EQ(FormatTableText(table),
+            "SEQ  SN        DHCP  STATIC IP     MAC                LIVE IP\n"
+            "1    AB12CD34  0     192.168.1.10  00:11:22:33:44:55  198.18.1.1\n"
+            "2    设备一二  1     10.0.0.2      00:11:22:33:44:66  198.18.1.2\n");
+}
+
+TEST(TableTextTest, EmptyTableShowsTheHeadings) {
+  DeviceTable table;
+  EXPECT_EQ(FormatTableText(table), "SEQ  SN  DHCP  STATIC IP  MAC  LIVE IP\n");
+}
+
+TEST(TableTextTest, ShowsControlAndUndecodableBytesAsReplacements) {
+  DeviceTable table;
+  AddRows(table, {{"AB\x1B[2JCD", "\x7F", "\xFF", "a\r\nb", "\t"}});
+  const std::string r(kReplacement);
+  EXPECT_EQ(FormatTableText(table),
+            "SEQ  SN        DHCP  STATIC IP  MAC   LIVE IP\n"
+            "1    AB" +
+                r + "[2JCD  " + r + "     " + r + "          a" + r + r + "b  " + r + "\n");
+}
+
+TEST(TableCsvTest, QuotesFieldsAsRfc4180) {
+  DeviceTable table;
+  AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
+                  {"A,B", "say \"1\"", "two\r\nlines", "\"", " padded "}});
+  EXPECT_EQ(FormatTableCsv(table),
+            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n"
+            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1\r\n"
+            "2,\"A,B\",\"say \"\"1\"\"\",\"two\r\nlines\",\"\"\"\", padded \r\n");
+}
+
+TEST(TableCsvTest, DecodesCells) {
+  DeviceTable table;
+  AddRows(table, {{std::string(kCjkSerialCp936), "1", "\xFF", "", ""}});
+  EXPECT_EQ(FormatTableCsv(table), "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n1," +
+                                       std::string(kCjkSerialUtf8) + ",1," +
+                                       std::string(kReplacement) + ",,\r\n");
+}
+
+TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
+  DeviceTable table;
+  AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
+                  {std::string(kCjkSerialCp936), "1", "\xFF", "q\"\x01", "198.18.1.2"}});
+  const std::string text = FormatTableJson(table);
+  const auto devices = nlohmann::ordered_json::parse(text);
+
+  ASSERT_TRUE(devices.is_array());
+  ASSERT_EQ(devices.size(), 2u);
+  EXPECT_EQ(devices[0], nlohmann::ordered_json::parse(R"({"seq": "1", "sn": "AB12CD34", "dhcp": "0",
+      "static_ip": "192.168.1.10", "mac": "00:11:22:33:44:55", "live_ip": "198.18.1.1"})"));
+  EXPECT_EQ(devices[1]["seq"], "2");
+  EXPECT_EQ(devices[1]["sn"], kCjkSerialUtf8);
+  EXPECT_EQ(devices[1]["static_ip"], kReplacement);
+  EXPECT_EQ(devices[1]["mac"], "q\"\x01");
+  // The text is UTF-8 itself, not \u escapes, so that people can read it.
+  EXPECT_NE(text.find(kCjkSerialUtf8), std::string::npos);
+}
+
+TEST(TableJsonTest, EmptyTableIsAnEmptyArray) {
+  DeviceTable table;
+  EXPECT_EQ(FormatTableJson(table), "[]\n");
+}
+
+TEST(TableFormatTest, FormatSelectsTheForm) {
+  DeviceTable table;
+  AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"}});
+  EXPECT_EQ(FormatTable(table, OutputFormat::kText), FormatTableText(table));
+  EXPECT_EQ(FormatTable(table, OutputFormat::kCsv), FormatTableCsv(table));
+  EXPECT_EQ(FormatTable(table, OutputFormat::kJson), FormatTableJson(table));
+}
+
+TEST(CellArgumentTest, AcceptsWhatTheColumnAccepts) {
+  struct Case {
+    int column;
+    std::string_view typed;
+    std::string_view cellText;
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, "AB12CD34", "AB12CD34"},
+      {kColumnSerialNumber, kCjkSerialUtf8, kCjkSerialCp936},
+      {kColumnDhcp, "0", "0"},
+      {kColumnDhcp, "1", "1"},
+      {kColumnStaticIp, "192.168.1.10", "192.168.1.10"},
+      {kColumnStaticIp, "0x7f.1", "0x7f.1"},
+      {kColumnMac, "00:1a:2B:3c:4D:5e", "00:1a:2B:3c:4D:5e"},
+      {kColumnLiveIp, "198.18.1.1", "198.18.1.1"},
+      {kColumnLiveIp, "", ""},
+      {kColumnLiveIp, "设备", "\xC9\xE8\xB1\xB8"},
+  };
+  for (const Case& c : cases) {
+    const CellArgument argument = ReadCellArgument(c.column, c.typed);
+    ASSERT_TRUE(argument.cellText) << c.column << " " << c.typed << ": " << argument.refusal;
+    EXPECT_EQ(*argument.cellText, c.cellText);
+    EXPECT_EQ(argument.refusal, "");
+  }
+}
+
+TEST(CellArgumentTest, RefusesWithTheReason) {
+  struct Case {
+    int column;
+    std::string_view typed;
+    std::string_view reason;
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, "ABC", "must be 8 bytes in code page 936, not 3"},
+      {kColumnSerialNumber, "设备一二三", "not 10"},
+      {kColumnSerialNumber, "", "not 0"},
+      {kColumnSerialNumber, "ABCDEF\xF0\x9F\x98\x80", "code page 936 cannot represent"},
+      {kColumnDhcp, "2", "must be 0 or 1"},
+      {kColumnDhcp, "", "must be 0 or 1"},
+      {kColumnDhcp, " 1", "must be 0 or 1"},
+      {kColumnStaticIp, "1.2.3.256", "is not an IPv4 address"},
+      {kColumnStaticIp, "255.255.255.255", "is not an IPv4 address"},
+      {kColumnStaticIp, "", "is not an IPv4 address"},
+      {kColumnMac, "00:11:22:33:44", "six two-digit hexadecimal numbers"},
+      {kColumnMac, "00-11-22-33-44-55", "six two-digit hexadecimal numbers"},
+      {kColumnLiveIp, "198.18.1.1\xF0\x9F\x98\x80", "code page 936 cannot represent"},
+      {kColumnLiveIp, "\xFF", "code page 936 cannot represent"},  // not UTF-8
+  };
+  for (const Case& c : cases) {
+    const CellArgument argument = ReadCellArgument(c.column, c.typed);
+    EXPECT_FALSE(argument.cellText) << c.column << " " << c.typed;
+    EXPECT_NE(argument.refusal.find(c.reason), std::string::npos)
+        << c.column << " " << c.typed << ": " << argument.refusal;
+  }
+}
+
+TEST(StreamNotifierTest, WritesOneLinePerMessage) {
+  std::ostringstream stream;
+  StreamNotifier notifier(stream);
+  notifier.Notify("Cannot listen on UDP port 8011: Address in use");
+  notifier.Notify("设置失败");
+  EXPECT_EQ(stream.str(), "Cannot listen on UDP port 8011: Address in use\n设置失败\n");
+}
+
+}  // namespace
+}  // namespace brindlemoor::cli

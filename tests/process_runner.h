@@ -1,0 +1,22 @@
+#pragma once
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+namespace brindlemoor::tests {
+
+struct ProcessResult {
+  int exitCode = -1;  // 128 + the signal number for a program a signal ended
+  std::string out;
+  std::string err;
+  bool killed = false;  // it outlived its time limit
+};
+
+// Runs a program to its end with stdin empty, capturing stdout and stderr.
+// A program still running after `limit` is killed, so that a hang fails a
+// test instead of stalling the suite.
+ProcessResult RunProcess(const std::vector<std::string>& argv,
+                         std::chrono::milliseconds limit = std::chrono::seconds(60));
+
+}  // namespace brindlemoor::tests
