@@ -1,0 +1,109 @@
+// brindlemoor-sim: stands in for a number of devices on the local network, for
+// trying the tool out and for tests.
+
+#include <pthread.h>
+#include <signal.h>
+
+#include <CLI/CLI.hpp>
+#include <chrono>
+#include <cstdint>
+#include <iostream>
+#include <optional>
+#include <string>
+
+#include "protocol/ipv4_text.h"
+#include "sim/device_simulator.h"
+
+namespace {
+
+using brindlemoor::FormatIpv4;
+using brindlemoor::ParseIpv4Text;
+using brindlemoor::sim::DeviceSimulator;
+using brindlemoor::sim::SimulatorOptions;
+
+constexpr int kUsageError = 2;
+constexpr int kBindError = 1;
+
+// An IPv4 address option, checked by the same text rules the tool uses.
+CLI::Validator Ipv4Address() {
+  return CLI::Validator(
+      [](std::string& text) {
+        return ParseIpv4Text(text) ? std::string() : "not an IPv4 address: " + text;
+      },
+      "IPV4");
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  CLI::App app{"Stands in for devices that answer the tool's UDP requests.", "brindlemoor-sim"};
+  SimulatorOptions options;
+  std::string firstAddress;
+  std::string bindAddress = "0.0.0.0";
+  double rebootSeconds = 3;
+  unsigned jitterMs = 0;
+  bool quiet = false;
+  app.add_option("--count", options.count, "Number of devices")
+      ->check(CLI::Range(1, 999999))
+      ->capture_default_str();
+  app.add_option("--first-address", firstAddress,
+                 "Devices answer from this address and the ones after it")
+      ->check(Ipv4Address());
+  app.add_option("--bind", bindAddress, "Address to listen on")
+      ->check(Ipv4Address())
+      ->capture_default_str();
+  app.add_option("--port", options.port, "UDP port to listen on")
+      ->check(CLI::Range(1, 65535))
+      ->capture_default_str();
+  app.add_option("--reboot-seconds", rebootSeconds, "How long a rebooted device stays silent")
+      ->check(CLI::Range(0.0, 86400.0))
+      ->capture_default_str();
+  app.add_option("--jitter-ms", jitterMs, "Each reply waits a random 0 to J milliseconds")
+      ->check(CLI::Range(0, 60000))
+      ->capture_default_str();
+  app.add_option("--seed", options.seed, "Seed of the reply delays")->capture_default_str();
+  app.add_flag("--quiet", quiet, "Do not log each request");
+  try {
+    app.parse(argc, argv);
+  } catch (const CLI::ParseError& error) {
+    const int code = app.exit(error);
+    return code == 0 ? 0 : kUsageError;
+  }
+
+  if (!firstAddress.empty()) {
+    options.firstAddress = *ParseIpv4Text(firstAddress);
+    if (*options.firstAddress == 0 || *options.firstAddress == brindlemoor::kAllOnesAddress) {
+      std::cerr << "brindlemoor-sim: --first-address must be a host address\n";
+      return kUsageError;
+    }
+  }
+  options.bindAddress = *ParseIpv4Text(bindAddress);
+  options.rebootSilence =
+      std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(rebootSeconds));
+  options.jitter = std::chrono::milliseconds(jitterMs);
+  // Keeping every request would only grow for as long as the simulator runs.
+  options.recordRequests = false;
+
+  // Blocked before the simulator's thread starts, so that only sigwait below
+  // ever sees these signals.
+  sigset_t stopSignals;
+  sigemptyset(&stopSignals);
+  sigaddset(&stopSignals, SIGINT);
+  sigaddset(&stopSignals, SIGTERM);
+  pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
+
+  DeviceSimulator simulator(options);
+  if (!quiet) simulator.SetLog(&std::cerr);
+  std::string error;
+  if (!simulator.Start(&error)) {
+    std::cerr << "brindlemoor-sim: " << error << '\n';
+    return kBindError;
+  }
+  std::cerr << "listening on " << FormatIpv4(options.bindAddress) << ':' << options.port << " with "
+            << options.count << " devices" << std::endl;
+
+  int signal = 0;
+  sigwait(&stopSignals, &signal);
+  simulator.Stop();
+  return 0;
+}
