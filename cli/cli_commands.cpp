@@ -60,7 +60,7 @@ int RunScan(OutputFormat format, std::ostream& out, std::ostream& err) {
   out << FormatTable(table, format) << std::flush;
   // The count is for people; stdout stays pure table data for programs.
   err << outcome.message << '\n';
-  return kExitSuccess;
+  return outcome.success ? kExitSuccess : kExitFailure;
 }
 
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) {

@@ -16,7 +16,8 @@ CommandOutcome DeviceCommands::Scan() {
   const int first = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   const int second = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   const auto found = static_cast<unsigned>(first + second);
-  return {messages::DevicesFound(found), true, {}};
+  // The count is reported either way; the notifier has already said what failed.
+  return {messages::DevicesFound(found), !context.socketError, {}};
 }
 
 CommandOutcome DeviceCommands::SetConfig(std::optional<std::size_t> selectedRow) {

@@ -25,7 +25,7 @@ class DeviceCommands {
       : table_(table), notifier_(notifier), timing_(timing) {}
 
   // Clears the table and runs two discovery passes; reports how many devices
-  // were listed.
+  // were listed. Not a success when a pass could not use the network.
   CommandOutcome Scan();
 
   // Sends the settings of the selected row to the address its live cell shows.

@@ -21,6 +21,7 @@ bool CNetProcApp::OpenEndpoint(std::string_view target) {
     notifier_.Notify("Cannot create a UDP socket for port " + port + ": " + LastSocketError());
     return false;
   }
+  target_ = target;
   broadcast_ = target == kBroadcastTarget;
   if (broadcast_) socket_.EnableBroadcast();
   // A text that is not an address yields the all-ones address without
@@ -37,7 +38,11 @@ bool CNetProcApp::OpenEndpoint(std::string_view target) {
 }
 
 bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
-  return socket_.SendTo(datagram, remote_);
+  if (socket_.SendTo(datagram, remote_)) return true;
+  const bool isAddress = broadcast_ || ParseIpv4Text(target_).has_value();
+  notifier_.Notify("Cannot send to " + target_ + ": " +
+                   (isAddress ? LastSocketError() : "not an IPv4 address"));
+  return false;
 }
 
 // Receives until the handler is satisfied, the network has been silent for a

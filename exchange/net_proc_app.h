@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "exchange/notifier.h"
@@ -46,6 +47,8 @@ class CNetProcApp {
   // created or bound is reported, and the exchange has nothing more to do.
   bool OpenEndpoint(std::string_view target);
 
+  // Sends to the remote address; a send that fails is reported, since
+  // nothing can answer it.
   bool Send(std::span<const std::uint8_t> datagram);
 
   // Hands every discovery reply to the table; returns how many rows it added.
@@ -67,6 +70,7 @@ class CNetProcApp {
   SocketLibrary library_;
   Notifier& notifier_;
   ExchangeTiming timing_;
+  std::string target_;
   Ipv4Endpoint remote_;
   Ipv4Endpoint local_;
   bool broadcast_ = false;

@@ -26,12 +26,15 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
     return 0;
   }
   CNetProcApp exchange(context.notifier, context.timing);
-  if (!exchange.OpenEndpoint(target)) return 0;
+  const auto request =
+      EncodePacket(command, command == CMD_SET_CONFIG ? body : std::span<const std::uint8_t>{});
+  if (!exchange.OpenEndpoint(target) || !exchange.Send(request)) {
+    context.socketError = true;
+    return 0;
+  }
   if (command == CMD_SET_CONFIG) {
-    exchange.Send(EncodePacket(command, body));
     return static_cast<int>(exchange.AwaitSetResult(RequestedStaticAddress(body)));
   }
-  exchange.Send(EncodePacket(command));
   return exchange.CollectDeviceReplies(table, context.watch);
 }
 

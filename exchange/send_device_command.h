@@ -15,6 +15,9 @@ struct ExchangeContext {
   ExchangeTiming timing = {};
   // Reboot only: tells whether the device asked to restart answered.
   ReplyWatch* watch = nullptr;
+  // Set when the socket could not be opened or the request not sent; the
+  // notifier has been told why.
+  bool socketError = false;
 };
 
 // Runs one whole exchange: opens the socket, sends the command with its body

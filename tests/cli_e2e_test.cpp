@@ -230,6 +230,7 @@ TEST_F(CliTest, ScanReportsABusyPortOnStderr) {
 
   const ProcessResult result = RunCli({"scan", "--format", "json"});
   close(blocker);
+  EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "[]\n");
   const auto lines = Lines(result.err);
   ASSERT_EQ(lines.size(), 3u) << result.err;  // one per discovery pass, then the count

@@ -1,0 +1,440 @@
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <future>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exchange/device_commands.h"
+#include "exchange/messages.h"
+#include "exchange/net_proc_app.h"
+#include "exchange/send_device_command.h"
+#include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
+#include "sim/device_simulator.h"
+
+namespace brindlemoor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+using namespace std::chrono_literals;
+using Bytes = std::vector<std::uint8_t>;
+
+const std::uint32_t kToolAddress = *ParseIpv4Text("198.18.0.1");
+std::uint32_t HostAddress(int i) { return *ParseIpv4Text("198.18.1." + std::to_string(i)); }
+
+class RecordingNotifier : public Notifier {
+ public:
+  void Notify(std::string_view message) override { messages.emplace_back(message); }
+  std::vector<std::string> messages;
+};
+
+// A socket standing in for one peer on the simulated network.
+class Peer {
+ public:
+  explicit Peer(std::uint32_t address, std::uint16_t port = DEVICE_PORT) {
+    EXPECT_TRUE(socket_.Open());
+    EXPECT_TRUE(socket_.Bind({address, port})) << LastSocketError();
+  }
+  void SendToTool(const Bytes& datagram) {
+    EXPECT_TRUE(socket_.SendTo(datagram, {kToolAddress, LOCAL_PORT})) << LastSocketError();
+  }
+  // The next datagram within the timeout, or nothing.
+  std::optional<Bytes> Receive(std::chrono::milliseconds timeout = 3000ms) {
+    if (socket_.WaitReadable(timeout) != UdpSocket::Wait::kReadable) return std::nullopt;
+    Bytes buffer(1024);
+    UdpSocket::Datagram datagram;
+    if (socket_.ReceiveFrom(buffer, datagram) != UdpSocket::Receive::kDatagram) return std::nullopt;
+    buffer.resize(datagram.length);
+    return buffer;
+  }
+
+ private:
+  UdpSocket socket_;
+};
+
+Bytes DiscoveryReply(const std::string& mac, const std::string& sn = "AB123456") {
+  const auto record = std::get<RecordBytes>(EncodeDeviceRecord({0, "10.0.0.5", sn, mac}));
+  const auto reply = EncodeDiscoveryReply(record);
+  return Bytes(reply.begin(), reply.end());
+}
+
+Bytes SetReply(std::uint32_t result) {
+  const auto reply = EncodeSetConfigReply(result);
+  return Bytes(reply.begin(), reply.end());
+}
+
+// Runs `action` on its own thread after `delay`, joined at the end of the scope.
+class Later {
+ public:
+  Later(std::chrono::milliseconds delay, std::function<void()> action)
+      : future_(std::async(std::launch::async, [delay, action = std::move(action)] {
+          std::this_thread::sleep_for(delay);
+          action();
+        })) {}
+  ~Later() { future_.wait(); }
+
+ private:
+  std::future<void> future_;
+};
+
+class Simulator {
+ public:
+  explicit Simulator(std::size_t count, std::chrono::milliseconds rebootSilence = 3000ms)
+      : simulator_(Options(count, rebootSilence)) {
+    std::string error;
+    EXPECT_TRUE(simulator_.Start(&error)) << error;
+  }
+  sim::DeviceSimulator* operator->() { return &simulator_; }
+
+ private:
+  static sim::SimulatorOptions Options(std::size_t count, std::chrono::milliseconds rebootSilence) {
+    sim::SimulatorOptions options;
+    options.count = count;
+    options.firstAddress = HostAddress(1);
+    options.rebootSilence = rebootSilence;
+    return options;
+  }
+  sim::DeviceSimulator simulator_;
+};
+
+struct ExchangeRun {
+  int result;
+  Clock::duration took;
+};
+
+ExchangeRun Exchange(DeviceTable& table, std::string_view target, std::uint32_t command,
+                     RecordingNotifier& notifier, std::span<const std::uint8_t> body = {},
+                     ExchangeTiming timing = {}, ReplyWatch* watch = nullptr) {
+  ExchangeContext context{notifier, timing, watch};
+  const auto start = Clock::now();
+  const int result = SendDeviceCommand(table, target, command, body, context);
+  return {result, Clock::now() - start};
+}
+
+TEST(Discovery, ListsEveryDeviceOnceWithItsLiveAddress) {
+  Simulator simulator(3);
+  DeviceTable table;
+  RecordingNotifier notifier;
+  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier).result, 3);
+  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier).result, 0);
+  ASSERT_EQ(table.RowCount(), 3u);
+  const auto devices = simulator->Devices();
+  for (std::size_t row = 0; row < 3; ++row) {
+    const auto& device = devices.at(row);
+    EXPECT_EQ(table.Cell(row, kColumnMac), device.settings.macAddress);
+    EXPECT_EQ(table.Cell(row, kColumnSerialNumber), device.settings.serialNumber);
+    EXPECT_EQ(table.Cell(row, kColumnLiveIp), FormatIpv4(device.address));
+  }
+  EXPECT_TRUE(notifier.messages.empty());
+}
+
+TEST(Discovery, EndsAfterOneSecondOfSilence) {
+  DeviceTable table;
+  RecordingNotifier notifier;
+  const ExchangeRun run = Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_GE(run.took, 1000ms);
+  EXPECT_LT(run.took, 1500ms);
+}
+
+TEST(Discovery, AnyDatagramRestartsTheSecondAndNoneEndsTheCollection) {
+  struct Case {
+    const char* name;
+    Bytes stray;
+  };
+  const Case cases[] = {
+      {"foreign datagram", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}},
+      {"empty datagram", Bytes{}},
+      {"oversized datagram", Bytes(600, 0x21)},
+      {"set reply", SetReply(1)},
+  };
+  for (const auto& c : cases) {
+    Peer stranger(HostAddress(2));
+    Peer device(HostAddress(1));
+    DeviceTable table;
+    RecordingNotifier notifier;
+    Later stray(600ms, [&] { stranger.SendToTool(c.stray); });
+    Later reply(1300ms, [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); });
+    const ExchangeRun run = Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier);
+    EXPECT_EQ(run.result, 1) << c.name;
+    EXPECT_GE(run.took, 2300ms) << c.name;
+  }
+}
+
+TEST(Discovery, ShortDatagramsNeverShowLeftoversOfEarlierOnes) {
+  Peer device(HostAddress(1));
+  DeviceTable table;
+  RecordingNotifier notifier;
+  const Bytes full = DiscoveryReply("00:00:00:00:00:01", "FULL0001");
+  Later replies(200ms, [&] {
+    device.SendToTool(full);
+    device.SendToTool(Bytes(full.begin(), full.begin() + 7));  // no header: never a reply
+    device.SendToTool(
+        Bytes(full.begin(), full.begin() + 30));  // a reply that ends inside its serial number
+  });
+  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier).result, 2);
+  ASSERT_EQ(table.RowCount(), 2u);
+  EXPECT_THAT(table.RowAt(1), testing::ElementsAre("2", "FU", "0", "10.0.0.5", "", "198.18.1.1"));
+}
+
+TEST(Discovery, EndsAtTheOverallBoundUnderAnEndlessStream) {
+  Peer stranger(HostAddress(2));
+  DeviceTable table;
+  RecordingNotifier notifier;
+  std::atomic<bool> flooding{true};
+  Later flood(0ms, [&] {
+    while (flooding) {
+      stranger.SendToTool(Bytes{0xde, 0xad});
+      std::this_thread::sleep_for(100ms);
+    }
+  });
+  const ExchangeRun run =
+      Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, {1000ms, 3000ms});
+  flooding = false;
+  EXPECT_EQ(run.result, 0);
+  EXPECT_GE(run.took, 3000ms);
+  EXPECT_LT(run.took, 3500ms);
+  EXPECT_EQ(ExchangeTiming{}.overallBound, 10000ms);
+}
+
+TEST(Exchange, SendsExactlyTheGoldenBytesToPort8010) {
+  Peer device(HostAddress(1));
+  DeviceTable table;
+  RecordingNotifier notifier;
+  const auto record =
+      std::get<RecordBytes>(EncodeDeviceRecord({1, "10.0.0.7", "AB123456", "00:1a:2B:3c:4D:5e"}));
+  const Bytes header = {0x21, 0x33, 0x12, 0x34};
+  struct Case {
+    std::uint32_t command;
+    std::span<const std::uint8_t> body;
+    std::size_t size;
+  };
+  const Case cases[] = {{CMD_DISCOVER, {}, 8}, {CMD_REBOOT, {}, 8}, {CMD_SET_CONFIG, record, 60}};
+  for (const auto& c : cases) {
+    Exchange(table, "198.18.1.1", c.command, notifier, c.body, {200ms, 1000ms});
+    const auto received = device.Receive();
+    ASSERT_TRUE(received) << c.command;
+    ASSERT_EQ(received->size(), c.size) << c.command;
+    EXPECT_TRUE(std::equal(header.begin(), header.end(), received->begin()));
+    EXPECT_EQ((*received)[4], c.command);
+    EXPECT_TRUE(std::equal(c.body.begin(), c.body.end(), received->begin() + 8));
+  }
+}
+
+TEST(Exchange, UnknownCommandReturnsMinusOneAndSendsNothing) {
+  Peer device(HostAddress(1));
+  DeviceTable table;
+  RecordingNotifier notifier;
+  for (std::uint32_t command :
+       {0u, std::uint32_t{CMD_DISCOVER_REPLY}, std::uint32_t{CMD_SET_CONFIG_REPLY}, 0x16u}) {
+    EXPECT_EQ(Exchange(table, "198.18.1.1", command, notifier).result, -1);
+  }
+  EXPECT_EQ(device.Receive(300ms), std::nullopt);
+}
+
+TEST(Exchange, OnlyTheLimitedBroadcastTextBroadcasts) {
+  Simulator simulator(2);
+  DeviceTable table;
+  RecordingNotifier notifier;
+  // A directed broadcast needs the permission that only "255.255.255.255" gets,
+  // and a text that is no address becomes all-ones without it: both send nothing.
+  for (const char* target : {"198.18.255.255", "hello"}) {
+    EXPECT_EQ(Exchange(table, target, CMD_DISCOVER, notifier).result, 0) << target;
+  }
+  EXPECT_TRUE(simulator->Requests().empty());
+  EXPECT_THAT(notifier.messages,
+              testing::ElementsAre("Cannot send to 198.18.255.255: Permission denied",
+                                   "Cannot send to hello: not an IPv4 address"));
+  EXPECT_EQ(Exchange(table, "198.18.1.2", CMD_DISCOVER, notifier).result, 1);
+  EXPECT_EQ(table.Cell(0, kColumnLiveIp), "198.18.1.2");
+}
+
+TEST(Exchange, PortHeldByAnotherProgramIsReportedAtOnce) {
+  Peer holder(0, LOCAL_PORT);
+  DeviceTable table;
+  RecordingNotifier notifier;
+  for (std::uint32_t command : {CMD_DISCOVER, CMD_SET_CONFIG, CMD_REBOOT}) {
+    const ExchangeRun run = Exchange(table, kBroadcastTarget, command, notifier);
+    EXPECT_EQ(run.result, 0);
+    EXPECT_LT(run.took, 200ms);
+  }
+  ASSERT_EQ(notifier.messages.size(), 3u);
+  EXPECT_THAT(notifier.messages[0], testing::HasSubstr("8011"));
+  EXPECT_THAT(notifier.messages[0], testing::HasSubstr("in use"));
+}
+
+TEST(Exchange, AsksForALargeReceiveBuffer) {
+  RecordingNotifier notifier;
+  CNetProcApp exchange(notifier);
+  ASSERT_TRUE(exchange.OpenEndpoint(kBroadcastTarget));
+  EXPECT_GT(exchange.ReceiveBufferBytes(), 1 << 20);
+}
+
+TEST(SetConfig, AcceptsTheResultOnlyFromTheDeviceItWentTo) {
+  const auto record =
+      std::get<RecordBytes>(EncodeDeviceRecord({1, "198.18.1.3", "AB123456", "00:1a:2B:3c:4D:5e"}));
+  struct Case {
+    const char* name;
+    std::string target;
+    std::vector<std::pair<int, std::uint32_t>> replies;  // host number, result, in order
+    int expected;
+  };
+  const Case cases[] = {
+      {"device answers", "198.18.1.1", {{1, 1}}, 1},
+      {"device refuses", "198.18.1.1", {{1, 0}}, 0},
+      {"any non-zero counts", "198.18.1.1", {{1, 0x80}}, 0x80},
+      {"stranger first, then the device", "198.18.1.1", {{2, 1}, {1, 0}}, 0},
+      {"stranger only", "198.18.1.1", {{2, 1}}, 0},
+      {"answer from the requested static address", "198.18.1.1", {{2, 1}, {3, 7}}, 7},
+      {"target named in another form", "198.18.257", {{2, 1}, {1, 5}}, 5},
+      {"broadcast: first reply from anyone", "255.255.255.255", {{2, 9}, {1, 0}}, 9},
+  };
+  for (const auto& c : cases) {
+    Peer peers[] = {Peer(HostAddress(1)), Peer(HostAddress(2)), Peer(HostAddress(3))};
+    DeviceTable table;
+    RecordingNotifier notifier;
+    Later replies(200ms, [&] {
+      for (const auto& [host, result] : c.replies) {
+        peers[host - 1].SendToTool(SetReply(result));
+        std::this_thread::sleep_for(20ms);
+      }
+    });
+    EXPECT_EQ(Exchange(table, c.target, CMD_SET_CONFIG, notifier, record).result, c.expected)
+        << c.name;
+  }
+}
+
+TEST(SetConfig, WaitIgnoresDiscoveryRepliesAndEndsOnSilence) {
+  Peer device(HostAddress(1));
+  DeviceTable table;
+  RecordingNotifier notifier;
+  const auto record =
+      std::get<RecordBytes>(EncodeDeviceRecord({0, "10.0.0.1", "AB123456", "00:1a:2B:3c:4D:5e"}));
+  Later replies(500ms, [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); });
+  const ExchangeRun run = Exchange(table, "198.18.1.1", CMD_SET_CONFIG, notifier, record);
+  EXPECT_EQ(run.result, 0);
+  EXPECT_GE(run.took, 1500ms);
+  EXPECT_EQ(table.RowCount(), 0u);
+}
+
+class CommandsTest : public testing::Test {
+ protected:
+  DeviceTable table;
+  RecordingNotifier notifier;
+  DeviceCommands commands{table, notifier};
+};
+
+TEST_F(CommandsTest, ScanCountsBothPasses) {
+  Simulator simulator(2);
+  table.AddDeviceRow({0, "", "", "stale"}, "198.18.9.9");
+  const auto outcome = commands.Scan();
+  EXPECT_EQ(outcome.message, "2 device found！");
+  EXPECT_EQ(table.RowCount(), 2u);
+  const auto requests = simulator->Requests();
+  ASSERT_EQ(requests.size(), 2u);
+  EXPECT_EQ(requests[0].to, kAllOnesAddress);
+  EXPECT_EQ(requests[0].from, (Ipv4Endpoint{kToolAddress, LOCAL_PORT}));
+}
+
+TEST_F(CommandsTest, ScanWithNoDeviceReportsZero) {
+  EXPECT_EQ(commands.Scan().message, "0 device found！");
+}
+
+TEST_F(CommandsTest, SetSendsTheSelectedRowAsItShows) {
+  Simulator simulator(2);
+  commands.Scan();
+  table.SetCell(1, kColumnSerialNumber, "NEWSN001");
+  table.SetCell(1, kColumnStaticIp, "10.9.8.7");
+  table.SetCell(1, kColumnDhcp, "1");
+  const auto outcome = commands.SetConfig(1);
+  EXPECT_EQ(outcome.message, messages::kSuccess);
+  const auto requests = simulator->Requests();
+  ASSERT_EQ(requests.size(), 3u);
+  const auto& set = requests.back();
+  EXPECT_EQ(set.to, HostAddress(2));
+  const auto expected = std::get<RecordBytes>(
+      EncodeDeviceRecord({1, "10.9.8.7", "NEWSN001", table.Cell(1, kColumnMac)}));
+  ASSERT_EQ(set.bytes.size(), 60u);
+  EXPECT_TRUE(std::equal(expected.begin(), expected.end(), set.bytes.begin() + 8));
+  EXPECT_EQ(simulator->Devices().at(1).settings.serialNumber, "NEWSN001");
+}
+
+TEST_F(CommandsTest, SetOutcomes) {
+  Simulator simulator(1);
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> row;
+    int column;
+    std::string text;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"nothing selected", std::nullopt, kColumnDhcp, "1", messages::kSelectDevice},
+      {"static address too long for its field", 0, kColumnStaticIp, "00000000000010.1",
+       messages::kFormatError},
+      {"device refuses the settings", 0, kColumnStaticIp, "abc", messages::kFail},
+      {"live address that is no address", 0, kColumnLiveIp, "hello", messages::kFail},
+      {"no device at the address", 0, kColumnLiveIp, "198.18.1.50", messages::kFail},
+  };
+  for (const auto& c : cases) {
+    table.Clear();
+    table.AddDeviceRow(simulator->Devices().at(0).settings, "198.18.1.1");
+    table.SetCell(0, c.column, c.text);
+    const auto before = simulator->Requests().size();
+    EXPECT_EQ(commands.SetConfig(c.row).message, c.message) << c.name;
+    const bool sent = c.message != messages::kSelectDevice && c.message != messages::kFormatError;
+    EXPECT_EQ(simulator->Requests().size() > before, sent && c.column != kColumnLiveIp) << c.name;
+  }
+}
+
+TEST_F(CommandsTest, RebootSucceedsWhenTheListedDeviceAnswers) {
+  Simulator simulator(2, 500ms);
+  commands.Scan();
+  const auto outcome = commands.Reboot(1);
+  EXPECT_EQ(outcome.message, messages::kRebootSuccess);
+  EXPECT_EQ(table.RowCount(), 2u);
+  EXPECT_EQ(simulator->Requests().back().to, HostAddress(2));
+}
+
+TEST_F(CommandsTest, RebootOutcomes) {
+  Peer device(HostAddress(1));
+  Peer other(HostAddress(2));
+  struct Case {
+    const char* name;
+    std::function<void()> answer;
+    std::string_view message;
+    std::size_t added;
+  };
+  const Case cases[] = {
+      {"no answer", [] {}, messages::kFail, 0},
+      {"answer from the target address",
+       [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); }, messages::kRebootSuccess,
+       0},
+      {"answer with the row's MAC from another address",
+       [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:01")); }, messages::kRebootSuccess, 0},
+      {"new device answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:02")); },
+       messages::kRebootSuccess, 1},
+      {"listed stranger answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:03")); },
+       messages::kFail, 0},
+  };
+  for (const auto& c : cases) {
+    table.Clear();
+    table.AddDeviceRow({0, "", "", "00:00:00:00:00:01"}, "198.18.1.1");
+    table.AddDeviceRow({0, "", "", "00:00:00:00:00:03"}, "198.18.1.2");
+    Later answer(200ms, c.answer);
+    EXPECT_EQ(commands.Reboot(0).message, c.message) << c.name;
+    EXPECT_EQ(table.RowCount(), 2 + c.added) << c.name;
+    EXPECT_EQ(device.Receive(100ms).has_value(), true) << c.name;
+  }
+}
+
+TEST_F(CommandsTest, RebootWithNothingSelected) {
+  EXPECT_EQ(commands.Reboot(std::nullopt).message, messages::kSelectDevice);
+}
+
+}  // namespace
+}  // namespace brindlemoor
