@@ -1,0 +1,15 @@
+#include "app/language_setting.h"
+
+#include "app/profile.h"
+
+namespace brindlemoor {
+
+std::filesystem::path ConfigPathBeside(const std::filesystem::path& executable) {
+  return executable.parent_path() / "config.ini";
+}
+
+int ReadLanguageCode(const std::filesystem::path& executable) {
+  return ReadProfileInt(ConfigPathBeside(executable), "System", "Language", 0);
+}
+
+}  // namespace brindlemoor

@@ -1,0 +1,10 @@
+#include <QApplication>
+
+#include "app/brindlemoor_app.h"
+
+int main(int argc, char* argv[]) {
+  QApplication application(argc, argv);
+  brindlemoor::CBrindlemoorApp app;
+  app.InitInstance();
+  return 0;
+}

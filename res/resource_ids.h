@@ -1,0 +1,21 @@
+#pragma once
+
+namespace brindlemoor::res {
+
+// Resource numbers: windows, controls, strings and the icon. The Qt front end
+// also uses them as object names, so that a control can be found by its id.
+inline constexpr int IDD_ABOUTBOX = 100;
+inline constexpr int IDS_ABOUTBOX = 101;
+inline constexpr int IDD_BRINDLEMOOR_DIALOG = 102;
+inline constexpr int IDP_SOCKETS_INIT_FAILED = 103;
+inline constexpr int IDR_MAINFRAME = 128;
+inline constexpr int IDC_SCAN = 1003;
+inline constexpr int IDC_SET = 1005;
+inline constexpr int IDC_DEVICE_TABLE = 1006;
+inline constexpr int IDC_CELL_EDITOR = 1007;
+inline constexpr int IDC_REBOOT = 1008;
+
+// The system-menu command that opens the About box.
+inline constexpr int IDM_ABOUTBOX = 0x0010;
+
+}  // namespace brindlemoor::res

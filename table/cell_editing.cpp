@@ -1,0 +1,42 @@
+#include "table/cell_editing.h"
+
+#include "table/cell_validation.h"
+#include "table/cp936_text.h"
+
+namespace brindlemoor {
+
+PixelRect CellEditorRect(const PixelRect& cell, int columnWidth, PixelPoint listOrigin) {
+  return {cell.left + listOrigin.x + 1, cell.top + listOrigin.y + 1, columnWidth + 2,
+          cell.height + 2};
+}
+
+std::optional<std::string> CellEditSession::Begin(const DeviceTable& table, int row, int column) {
+  editing_ = false;
+  if (row < 0 || static_cast<std::size_t>(row) >= table.RowCount() || column < 0 ||
+      column >= kDeviceColumnCount) {
+    return std::nullopt;
+  }
+  row_ = row;
+  column_ = column;
+  if (column == kColumnSequence) return std::nullopt;
+  original_ = table.Cell(row, column);
+  shown_ = Cp936ToUtf8(original_);
+  editing_ = true;
+  return shown_;
+}
+
+CellEditSession::Commit CellEditSession::Finish(DeviceTable& table, std::string_view typed) {
+  if (!editing_) return Commit::kNotEditing;
+  editing_ = false;
+  // An untouched text stands for the cell's own bytes, also those that have
+  // no Unicode form to show.
+  // The row may have gone with the table's contents meanwhile.
+  if (static_cast<std::size_t>(row_) >= table.RowCount()) return Commit::kNotEditing;
+  std::optional<std::string> bytes =
+      typed == shown_ ? std::optional(original_) : Utf8ToCp936(typed);
+  if (!bytes || !ValidateCellText(column_, *bytes)) return Commit::kRefused;
+  table.SetCell(row_, column_, std::move(*bytes));
+  return Commit::kAccepted;
+}
+
+}  // namespace brindlemoor

@@ -1,0 +1,60 @@
+#pragma once
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "table/device_table.h"
+
+namespace brindlemoor {
+
+struct PixelPoint {
+  int x = 0;
+  int y = 0;
+};
+
+struct PixelRect {
+  int left = 0;
+  int top = 0;
+  int width = 0;
+  int height = 0;
+  friend bool operator==(const PixelRect&, const PixelRect&) = default;
+};
+
+// Where the cell editor goes: over the cell, one pixel in from the list's
+// border, as wide as the column plus two and as tall as the cell plus two.
+// `cell` is in the list's client coordinates, `listOrigin` is the list's outer
+// top-left corner in the window's client coordinates.
+PixelRect CellEditorRect(const PixelRect& cell, int columnWidth, PixelPoint listOrigin);
+
+// One in-place edit of a device-table cell, from the double click to the
+// moment the editor closes. Texts given to and taken from the editor are
+// UTF-8; the table keeps code page 936 bytes.
+class CellEditSession {
+ public:
+  enum class Commit { kAccepted, kRefused, kNotEditing };
+
+  // A double click on a cell. Columns 1 to 5 of an existing row open the
+  // editor: returns the text to show in it. The sequence column opens nothing.
+  std::optional<std::string> Begin(const DeviceTable& table, int row, int column);
+
+  // The editor closed with `typed`: writes it to the cell when the column's
+  // rule accepts it; a refused text leaves the cell as it was.
+  Commit Finish(DeviceTable& table, std::string_view typed);
+
+  // The editor closed without a commit.
+  void Abandon() { editing_ = false; }
+
+  bool IsEditing() const { return editing_; }
+  int Row() const { return row_; }
+  int Column() const { return column_; }
+
+ private:
+  int row_ = -1;
+  int column_ = -1;
+  bool editing_ = false;
+  std::string shown_;     // the text the editor opened with
+  std::string original_;  // the cell's bytes at that moment
+};
+
+}  // namespace brindlemoor

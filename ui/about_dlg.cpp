@@ -1,0 +1,59 @@
+#include "ui/about_dlg.h"
+
+#include <QIcon>
+#include <QLabel>
+#include <QPushButton>
+
+#include "res/resource_ids.h"
+#include "ui/dialog_layout.h"
+
+namespace brindlemoor::ui {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
+  const res::DialogTemplate& dialog = res::kAboutDialog;
+  setObjectName(QString::number(dialog.id));
+  setWindowTitle(FromUtf8(dialog.caption));
+  setFont(DialogFont(dialog));
+  const res::DialogBaseUnits base = BaseUnitsOf(font());
+  setFixedSize(ToQRect(res::ToPixels({0, 0, dialog.width, dialog.height}, base)).size());
+
+  for (const res::ControlTemplate& control : dialog.controls) {
+    const QRect rect = ToQRect(res::ToPixels(control.rect, base));
+    QWidget* widget = nullptr;
+    switch (control.kind) {
+      case res::ControlKind::kIcon: {
+        auto* icon = new QLabel(this);
+        icon->setPixmap(QIcon(QStringLiteral(":/brindlemoor.png")).pixmap(32, 32));
+        icon->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+        widget = icon;
+        break;
+      }
+      case res::ControlKind::kPushButton: {
+        auto* button = new QPushButton(FromUtf8(control.caption), this);
+        button->setDefault(true);
+        connect(button, &QPushButton::clicked, this, &QDialog::accept);
+        widget = button;
+        break;
+      }
+      default:
+        widget = new QLabel(FromUtf8(control.caption), this);
+        break;
+    }
+    widget->setObjectName(QString::number(control.id));
+    widget->setGeometry(rect);
+  }
+}
+
+void CAboutDlg::showEvent(QShowEvent* event) {
+  CentreWindow(this, parentWidget());
+  QDialog::showEvent(event);
+}
+
+}  // namespace brindlemoor::ui

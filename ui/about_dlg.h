@@ -1,0 +1,18 @@
+#pragma once
+
+#include <QDialog>
+
+namespace brindlemoor::ui {
+
+// The About box, laid out from its dialog template.
+class CAboutDlg : public QDialog {
+  Q_OBJECT
+
+ public:
+  explicit CAboutDlg(QWidget* parent);
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+};
+
+}  // namespace brindlemoor::ui

@@ -1,0 +1,71 @@
+#include "ui/device_table_model.h"
+
+#include "table/cp936_text.h"
+
+namespace brindlemoor::ui {
+namespace {
+
+QString FromUtf8(std::string_view text) {
+  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
+}
+
+}  // namespace
+
+DeviceTableModel::DeviceTableModel(DeviceTable& table, int language, QObject* parent)
+    : QAbstractTableModel(parent), table_(table), columns_(DeviceColumnsFor(language)) {
+  table_.SetObserver(this);
+}
+
+DeviceTableModel::~DeviceTableModel() { table_.SetObserver(nullptr); }
+
+int DeviceTableModel::rowCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(table_.RowCount());
+}
+
+int DeviceTableModel::columnCount(const QModelIndex& parent) const {
+  return parent.isValid() ? 0 : static_cast<int>(columns_.size());
+}
+
+QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
+  if (!index.isValid() || index.column() >= columnCount()) return {};
+  if (role == Qt::DisplayRole) {
+    return FromUtf8(
+        Cp936ToUtf8(table_.Cell(static_cast<std::size_t>(index.row()), index.column())));
+  }
+  if (role == Qt::TextAlignmentRole) {
+    const bool centred =
+        columns_[static_cast<std::size_t>(index.column())].alignment == ColumnAlignment::kCenter;
+    return QVariant::fromValue(Qt::AlignVCenter | (centred ? Qt::AlignHCenter : Qt::AlignLeft));
+  }
+  return {};
+}
+
+QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, int role) const {
+  if (orientation != Qt::Horizontal || section < 0 || section >= columnCount()) return {};
+  const ColumnDefinition& column = columns_[static_cast<std::size_t>(section)];
+  if (role == Qt::DisplayRole) return FromUtf8(column.heading);
+  if (role == Qt::TextAlignmentRole) {
+    return QVariant::fromValue(
+        Qt::AlignVCenter |
+        (column.alignment == ColumnAlignment::kCenter ? Qt::AlignHCenter : Qt::AlignLeft));
+  }
+  return {};
+}
+
+void DeviceTableModel::OnAboutToAppendRows(std::size_t first, std::size_t count) {
+  beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+}
+
+void DeviceTableModel::OnRowsAppended() { endInsertRows(); }
+
+void DeviceTableModel::OnAboutToClear() { beginResetModel(); }
+
+void DeviceTableModel::OnCleared() { endResetModel(); }
+
+void DeviceTableModel::OnCellChanged(std::size_t row, int column) {
+  if (column >= columnCount()) return;
+  const QModelIndex changed = index(static_cast<int>(row), column);
+  emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+}  // namespace brindlemoor::ui

@@ -1,0 +1,36 @@
+#pragma once
+
+#include <QAbstractTableModel>
+#include <span>
+
+#include "table/device_columns.h"
+#include "table/device_table.h"
+
+namespace brindlemoor::ui {
+
+// Shows a DeviceTable to Qt's views without a copy: every cell is read from
+// the table when it is drawn, and the table's observer keeps views in step.
+class DeviceTableModel : public QAbstractTableModel, private DeviceTableObserver {
+ public:
+  DeviceTableModel(DeviceTable& table, int language, QObject* parent = nullptr);
+  ~DeviceTableModel() override;
+
+  int rowCount(const QModelIndex& parent = {}) const override;
+  int columnCount(const QModelIndex& parent = {}) const override;
+  QVariant data(const QModelIndex& index, int role) const override;
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override;
+
+  std::span<const ColumnDefinition> Columns() const { return columns_; }
+
+ private:
+  void OnAboutToAppendRows(std::size_t first, std::size_t count) override;
+  void OnRowsAppended() override;
+  void OnAboutToClear() override;
+  void OnCleared() override;
+  void OnCellChanged(std::size_t row, int column) override;
+
+  DeviceTable& table_;
+  std::span<const ColumnDefinition> columns_;
+};
+
+}  // namespace brindlemoor::ui

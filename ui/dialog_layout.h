@@ -1,0 +1,25 @@
+#pragma once
+
+#include <QFont>
+#include <QRect>
+
+#include "res/dialog_template.h"
+
+class QWidget;
+
+namespace brindlemoor::ui {
+
+// The font a dialog template asks for. "MS Shell Dlg" is the Windows dialog
+// font; elsewhere the system's general font stands in at the same size.
+QFont DialogFont(const res::DialogTemplate& dialog);
+
+// Base units measured from the font as Windows measures them.
+res::DialogBaseUnits BaseUnitsOf(const QFont& font);
+
+QRect ToQRect(const PixelRect& rect);
+
+// Places a top-level window centred in the available area of its screen, or
+// over `over` when given.
+void CentreWindow(QWidget* window, const QWidget* over);
+
+}  // namespace brindlemoor::ui
