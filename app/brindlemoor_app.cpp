@@ -10,6 +10,10 @@
 
 #ifdef _WIN32
 #include <winsock2.h>
+#include <objbase.h>
+#include <windows.h>
+
+#include <string>
 #endif
 
 namespace brindlemoor {
@@ -35,6 +39,20 @@ class SocketSupport {
  private:
   bool started_ = false;
 };
+// Lets Windows start the program again after a crash, a hang or an update
+// that closed it. The call exists from Windows Vista on, so it is looked up.
+void RegisterForRestart() {
+  using RegisterApplicationRestartFunction = HRESULT(WINAPI*)(PCWSTR, DWORD);
+  const HMODULE kernel = GetModuleHandleW(L"kernel32.dll");
+  const auto registerRestart = reinterpret_cast<RegisterApplicationRestartFunction>(
+      reinterpret_cast<void*>(GetProcAddress(kernel, "RegisterApplicationRestart")));
+  if (!registerRestart) return;
+  GUID identifier;
+  wchar_t identifierText[64] = {};
+  if (FAILED(CoCreateGuid(&identifier)) || StringFromGUID2(identifier, identifierText, 64) == 0) return;
+  const std::wstring commandLine = std::wstring(L"/RestartByRestartManager:") + identifierText;
+  registerRestart(commandLine.c_str(), 0);
+}
 #else
 // Sockets need no start-up here.
 struct SocketSupport {
@@ -45,6 +63,11 @@ struct SocketSupport {
 }  // namespace
 
 bool CBrindlemoorApp::InitInstance() {
+#ifdef _WIN32
+  RegisterForRestart();
+  // The per-user settings location; nothing is stored there.
+  QCoreApplication::setOrganizationName(QStringLiteral("应用程序向导生成的本地应用程序"));
+#endif
   const SocketSupport sockets;
   if (!sockets.Started()) {
     ui::ShowMessage(nullptr,
