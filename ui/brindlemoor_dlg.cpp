@@ -107,6 +107,9 @@ void CBrindlemoorDlg::SetupDeviceTable() {
   deviceTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   deviceTable_->setSelectionMode(QAbstractItemView::SingleSelection);
   deviceTable_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  // Tab leaves the list for the next control, as in any dialog, instead of
+  // walking its cells.
+  deviceTable_->setTabKeyNavigation(false);
   deviceTable_->setShowGrid(true);
   deviceTable_->setSortingEnabled(false);
   deviceTable_->setWordWrap(false);
