@@ -1,0 +1,783 @@
+// The main window driven through its real widgets, as a user would: mouse and
+// keys go to the widgets, and devices are simulated on an isolated network.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QHeaderView>
+#include <QInputMethodEvent>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTableView>
+#include <QTimer>
+#include <QtTest/QTest>
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+#include <vector>
+
+#include "exchange/messages.h"
+#include "exchange/net_proc_app.h"
+#include "exchange/udp_socket.h"
+#include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
+#include "res/dialog_template.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+#include "sim/device_simulator.h"
+#include "table/cell_editing.h"
+#include "table/device_columns.h"
+#include "ui/brindlemoor_dlg.h"
+#include "ui/dialog_layout.h"
+#include "ui/message_box.h"
+
+namespace brindlemoor::ui {
+namespace {
+
+using namespace std::chrono_literals;
+using testing::ElementsAre;
+using Bytes = std::vector<std::uint8_t>;
+
+// Short enough to keep the tests quick, long enough for a loaded machine.
+constexpr ExchangeTiming kQuickTiming{300ms, 3000ms};
+
+std::uint32_t HostAddress(int i) { return *ParseIpv4Text("198.18.1." + std::to_string(i)); }
+
+QString FromUtf8(std::string_view utf8) {
+  return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
+}
+
+// Every message the window shows, answered at once instead of by a person.
+class MessageLog {
+ public:
+  MessageLog()
+      : previous_(SetMessageBoxHandler([this](QWidget* parent, const QString& text) {
+          texts.push_back(text.toStdString());
+          parents.push_back(parent);
+          cursors.push_back(QApplication::overrideCursor()
+                                ? std::optional(QApplication::overrideCursor()->shape())
+                                : std::nullopt);
+        })) {}
+  ~MessageLog() { SetMessageBoxHandler(std::move(previous_)); }
+  MessageLog(const MessageLog&) = delete;
+  MessageLog& operator=(const MessageLog&) = delete;
+
+  void Clear() {
+    texts.clear();
+    parents.clear();
+    cursors.clear();
+  }
+
+  std::vector<std::string> texts;
+  std::vector<QWidget*> parents;
+  // The override cursor while each message showed, if any.
+  std::vector<std::optional<Qt::CursorShape>> cursors;
+
+ private:
+  MessageBoxHandler previous_;
+};
+
+// What a modal window looked like when it opened.
+struct SeenModal {
+  QString objectName;
+  QWidget* parent = nullptr;
+  QPoint centre;
+  bool isMessageBox = false;
+  QString title;
+  QString text;
+  QMessageBox::Icon icon = QMessageBox::NoIcon;
+  QMessageBox::StandardButtons buttons;
+};
+
+// Reads and closes every modal window that opens while it lives, from the
+// event loop the window's exec() runs.
+class ModalCloser {
+ public:
+  ModalCloser() {
+    timer_.callOnTimeout([this] { CloseActiveModal(); });
+    timer_.start(10);
+  }
+  std::vector<SeenModal> seen;
+
+ private:
+  void CloseActiveModal() {
+    QWidget* modal = QApplication::activeModalWidget();
+    if (!modal) return;
+    SeenModal record;
+    record.objectName = modal->objectName();
+    record.parent = modal->parentWidget();
+    record.centre = modal->frameGeometry().center();
+    if (auto* box = qobject_cast<QMessageBox*>(modal)) {
+      record.isMessageBox = true;
+      record.title = box->windowTitle();
+      record.text = box->text();
+      record.icon = box->icon();
+      record.buttons = box->standardButtons();
+      seen.push_back(record);
+      // The button a person would press; a box without one is closed all the same.
+      if (QAbstractButton* ok = box->button(QMessageBox::Ok)) {
+        ok->click();
+      } else {
+        box->reject();
+      }
+      return;
+    }
+    seen.push_back(record);
+    if (auto* dialog = qobject_cast<QDialog*>(modal)) dialog->accept();
+  }
+
+  QTimer timer_;
+};
+
+class Simulator {
+ public:
+  explicit Simulator(std::size_t count, std::chrono::milliseconds rebootSilence = 200ms)
+      : simulator_(Options(count, rebootSilence)) {
+    std::string error;
+    EXPECT_TRUE(simulator_.Start(&error)) << error;
+  }
+  sim::DeviceSimulator* operator->() { return &simulator_; }
+
+ private:
+  static sim::SimulatorOptions Options(std::size_t count, std::chrono::milliseconds rebootSilence) {
+    sim::SimulatorOptions options;
+    options.count = count;
+    options.firstAddress = HostAddress(1);
+    options.rebootSilence = rebootSilence;
+    return options;
+  }
+  sim::DeviceSimulator simulator_;
+};
+
+// The record a row sends, built from what the table shows.
+Bytes SetRequestFor(const DeviceTable::Row& row) {
+  const DeviceRecord record{row[kColumnDhcp] == "1" ? 1u : 0u, row[kColumnStaticIp],
+                            row[kColumnSerialNumber], row[kColumnMac]};
+  return EncodePacket(CMD_SET_CONFIG, std::get<RecordBytes>(EncodeDeviceRecord(record)));
+}
+
+class WindowTest : public testing::Test {
+ protected:
+  void TearDown() override {
+    // A command never leaves its wait cursor behind.
+    EXPECT_EQ(QApplication::overrideCursor(), nullptr);
+  }
+
+  // Shown and active, so that focus moves as it does for a user.
+  void Open(int language = kLanguageEnglish) {
+    window = std::make_unique<CBrindlemoorDlg>(language, nullptr, kQuickTiming);
+    window->show();
+    Activate();
+  }
+  // What a window manager does when the window opens or a box over it
+  // closes; the offscreen platform leaves it to the test.
+  void Activate() {
+    window->activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(window.get()));
+  }
+
+  template <typename Widget = QWidget>
+  Widget* Control(int id) const {
+    auto* control = window->findChild<Widget*>(QString::number(id));
+    EXPECT_NE(control, nullptr) << id;
+    return control;
+  }
+  QPushButton* Button(int id) const { return Control<QPushButton>(id); }
+  QTableView* List() const { return Control<QTableView>(res::IDC_DEVICE_TABLE); }
+  QLineEdit* Editor() const { return Control<QLineEdit>(res::IDC_CELL_EDITOR); }
+  DeviceTable& Table() const { return window->Table(); }
+
+  void AddRows(int count) {
+    for (int i = 1; i <= count; ++i) {
+      const std::string number = std::to_string(i);
+      Table().AddDeviceRow({0, "10.0.0." + number, "SERIAL0" + number, "00:11:22:33:44:0" + number},
+                           "198.18.1." + number);
+    }
+  }
+
+  QPoint CellCentre(int row, int column) const {
+    return List()->visualRect(List()->model()->index(row, column)).center();
+  }
+  void ClickCell(int row, int column) {
+    QTest::mouseClick(List()->viewport(), Qt::LeftButton, {}, CellCentre(row, column));
+  }
+  // The events of a real double click: press, release, press with the double
+  // click, release.
+  void DoubleClickAt(QPoint point) {
+    QWidget* viewport = List()->viewport();
+    QTest::mouseClick(viewport, Qt::LeftButton, {}, point);
+    QTest::mousePress(viewport, Qt::LeftButton, {}, point);
+    QTest::mouseDClick(viewport, Qt::LeftButton, {}, point);
+    QTest::mouseRelease(viewport, Qt::LeftButton, {}, point);
+  }
+  void DoubleClickCell(int row, int column) { DoubleClickAt(CellCentre(row, column)); }
+
+  // Replaces the editor's text as typed: keys for plain ASCII, an input
+  // method's commit for everything else.
+  void TypeOver(const QString& text) {
+    Editor()->selectAll();
+    bool ascii = true;
+    for (const QChar c : text) ascii = ascii && c.unicode() < 0x80;
+    if (ascii) {
+      QTest::keyClicks(Editor(), text);
+      return;
+    }
+    QInputMethodEvent commit;
+    commit.setCommitString(text);
+    QApplication::sendEvent(Editor(), &commit);
+  }
+
+  void Click(int buttonId) { QTest::mouseClick(Button(buttonId), Qt::LeftButton); }
+
+  MessageLog messages;
+  std::unique_ptr<CBrindlemoorDlg> window;
+};
+
+// --- Layout and language ---
+
+TEST_F(WindowTest, CaptionsAndColumnsFollowTheLanguage) {
+  struct Case {
+    int language;
+    std::vector<std::string> buttons;  // Scan, Set, Reboot
+    std::vector<std::string> headings;
+  };
+  const Case cases[] = {
+      {kLanguageEnglish,
+       {"Scan", "Set", "Reboot"},
+       {"SEQ", "SN", "DHCP", "STATIC IP", "MAC", "LIVE IP"}},
+      {kLanguageChinese,
+       {"扫  描", "设  置", "设备重启"},
+       {"序号", "SN", "DHCP模式", "静态IP地址", "MAC地址", "当前IP地址"}},
+      {0, {"Button1", "Button1", "Button1"}, {}},
+      {12, {"Button1", "Button1", "Button1"}, {}},
+  };
+  const int widths[] = {40, 140, 80, 140, 180, 140};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.language);
+    Open(c.language);
+    AddRows(1);
+    EXPECT_EQ(Button(res::IDC_SCAN)->text().toStdString(), c.buttons[0]);
+    EXPECT_EQ(Button(res::IDC_SET)->text().toStdString(), c.buttons[1]);
+    EXPECT_EQ(Button(res::IDC_REBOOT)->text().toStdString(), c.buttons[2]);
+
+    const QAbstractItemModel* model = List()->model();
+    ASSERT_EQ(model->columnCount(), static_cast<int>(c.headings.size()));
+    for (int column = 0; column < model->columnCount(); ++column) {
+      SCOPED_TRACE(column);
+      EXPECT_EQ(model->headerData(column, Qt::Horizontal).toString().toStdString(),
+                c.headings[column]);
+      EXPECT_EQ(List()->columnWidth(column), widths[column]);
+      const Qt::Alignment horizontal = column == 0 ? Qt::AlignLeft : Qt::AlignHCenter;
+      const auto cellAlignment =
+          model->data(model->index(0, column), Qt::TextAlignmentRole).value<Qt::Alignment>();
+      const auto headingAlignment =
+          model->headerData(column, Qt::Horizontal, Qt::TextAlignmentRole).value<Qt::Alignment>();
+      EXPECT_EQ(cellAlignment & Qt::AlignHorizontal_Mask, horizontal);
+      EXPECT_EQ(headingAlignment & Qt::AlignHorizontal_Mask, horizontal);
+    }
+  }
+}
+
+TEST_F(WindowTest, FixedSizeAndControlsAtTheirTemplatePlaces) {
+  Open();
+  EXPECT_EQ(window->windowTitle(), "Brindlemoor");
+  const res::DialogBaseUnits base = BaseUnitsOf(window->font());
+  const QSize size = ToQRect(res::ToPixels({0, 0, 427, 289}, base)).size();
+  EXPECT_EQ(window->size(), size);
+  EXPECT_EQ(window->minimumSize(), size);
+  EXPECT_EQ(window->maximumSize(), size);
+  for (const res::ControlTemplate& control : res::kMainDialog.controls) {
+    EXPECT_EQ(Control(control.id)->geometry(), ToQRect(res::ToPixels(control.rect, base)))
+        << control.id;
+  }
+  EXPECT_TRUE(Editor()->isHidden());
+}
+
+TEST_F(WindowTest, DeviceTableSelectsWholeRowsAndKeepsItsLayout) {
+  Open();
+  QTableView* list = List();
+  EXPECT_EQ(list->selectionBehavior(), QAbstractItemView::SelectRows);
+  EXPECT_EQ(list->selectionMode(), QAbstractItemView::SingleSelection);
+  EXPECT_TRUE(list->showGrid());
+  EXPECT_FALSE(list->isSortingEnabled());
+  EXPECT_TRUE(list->verticalHeader()->isHidden());
+  const QHeaderView* header = list->horizontalHeader();
+  EXPECT_FALSE(header->sectionsClickable());
+  for (int column = 0; column < kDeviceColumnCount; ++column) {
+    EXPECT_EQ(header->sectionResizeMode(column), QHeaderView::Fixed) << column;
+  }
+  // The selection stays as visible when another control has the focus.
+  const QPalette palette = list->palette();
+  EXPECT_EQ(palette.color(QPalette::Inactive, QPalette::Highlight),
+            palette.color(QPalette::Active, QPalette::Highlight));
+}
+
+TEST_F(WindowTest, TabVisitsScanSetTableRebootAndNeverTheEditor) {
+  for (const int rows : {0, 3}) {
+    SCOPED_TRACE(rows);
+    Open();
+    AddRows(rows);
+    if (rows > 0) List()->setCurrentIndex(List()->model()->index(0, 1));
+    EXPECT_EQ(QApplication::focusWidget(), Button(res::IDC_SCAN));
+    const QWidget* expected[] = {Button(res::IDC_SET), List(), Button(res::IDC_REBOOT),
+                                 Button(res::IDC_SCAN)};
+    for (const QWidget* next : expected) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Tab);
+      EXPECT_EQ(QApplication::focusWidget(), next) << next->objectName().toStdString();
+    }
+    for (const QWidget* previous : {expected[2], expected[1], expected[0], expected[3]}) {
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_Backtab, Qt::ShiftModifier);
+      EXPECT_EQ(QApplication::focusWidget(), previous) << previous->objectName().toStdString();
+    }
+  }
+}
+
+TEST_F(WindowTest, AboutBoxOpensFromF1AndTheContextMenuCentredOverTheWindow) {
+  Open();
+  const QString aboutText = FromUtf8(res::kAboutMenuText);
+  QAction* about = nullptr;
+  for (QAction* action : window->actions()) {
+    if (action->text() == aboutText) about = action;
+  }
+  ASSERT_NE(about, nullptr);
+  EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+  ModalCloser closer;
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_F1);
+  about->trigger();
+  ASSERT_EQ(closer.seen.size(), 2u);
+  for (const SeenModal& seen : closer.seen) {
+    EXPECT_EQ(seen.objectName, QString::number(res::IDD_ABOUTBOX));
+    EXPECT_EQ(seen.parent, window.get());
+    EXPECT_LE((seen.centre - window->frameGeometry().center()).manhattanLength(), 1);
+  }
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+// --- Scan ---
+
+TEST_F(WindowTest, ScanListsEverySimulatedDeviceInBothLanguages) {
+  Simulator simulator(3);
+  for (const int language : {kLanguageEnglish, kLanguageChinese}) {
+    SCOPED_TRACE(language);
+    messages.Clear();
+    Open(language);
+    Table().AddDeviceRow({0, "10.9.9.9", "STALE001", "00:00:00:00:00:99"}, "198.18.9.9");
+    ClickCell(0, kColumnSequence);
+    const std::size_t before = simulator->Requests().size();
+    Click(res::IDC_SCAN);
+
+    EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(3)));
+    EXPECT_THAT(messages.parents, ElementsAre(window.get()));
+    const auto requests = simulator->Requests();
+    ASSERT_EQ(requests.size(), before + 2);  // two discovery passes
+    for (std::size_t i = before; i < requests.size(); ++i) {
+      EXPECT_EQ(requests[i].bytes, EncodePacket(CMD_DISCOVER));
+      EXPECT_EQ(requests[i].to, kAllOnesAddress);
+    }
+
+    const QAbstractItemModel* model = List()->model();
+    ASSERT_EQ(model->rowCount(), 3);
+    // No selection survives into the new list, where it would name another device.
+    EXPECT_TRUE(List()->selectionModel()->selectedRows().isEmpty());
+    const auto devices = simulator->Devices();
+    for (int row = 0; row < 3; ++row) {
+      const DeviceRecord& device = devices[static_cast<std::size_t>(row)].settings;
+      const std::string shown[] = {
+          std::to_string(row + 1), device.serialNumber, std::to_string(device.dhcpMode),
+          device.staticIp,         device.macAddress,   FormatIpv4(HostAddress(row + 1))};
+      for (int column = 0; column < kDeviceColumnCount; ++column) {
+        EXPECT_EQ(model->data(model->index(row, column)).toString().toStdString(), shown[column])
+            << row << "," << column;
+      }
+    }
+  }
+}
+
+TEST_F(WindowTest, ScanWithNoDeviceClearsTheTableAndReportsZero) {
+  Open();
+  AddRows(2);
+  Click(res::IDC_SCAN);
+  EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(0)));
+  EXPECT_EQ(List()->model()->rowCount(), 0);
+}
+
+TEST_F(WindowTest, ScanInAnotherLanguageStillCountsTheDevices) {
+  Simulator simulator(2);
+  for (const int language : {0, 12}) {
+    SCOPED_TRACE(language);
+    messages.Clear();
+    Open(language);
+    Click(res::IDC_SCAN);
+    EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(2)));
+    EXPECT_EQ(Table().RowCount(), 2u);
+    EXPECT_EQ(List()->model()->columnCount(), 0);
+  }
+}
+
+TEST_F(WindowTest, ScanShowsTheWaitCursorWhileItRuns) {
+  // The port taken by another program: each pass reports it while it runs.
+  UdpSocket holder;
+  ASSERT_TRUE(holder.Open());
+  ASSERT_TRUE(holder.Bind({0, LOCAL_PORT})) << LastSocketError();
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(messages.texts.size(), 3u);
+  EXPECT_THAT(messages.texts[0], testing::HasSubstr("in use"));
+  EXPECT_EQ(messages.texts[2], messages::DevicesFound(0));
+  EXPECT_THAT(messages.cursors, ElementsAre(Qt::WaitCursor, Qt::WaitCursor, std::nullopt));
+}
+
+// --- Editing in place ---
+
+TEST_F(WindowTest, DoubleClickLaysTheEditorOverTheCell) {
+  Open();
+  AddRows(3);
+  Table().SetCell(2, kColumnSerialNumber,
+                  "\xC9\xE8\xB1\xB8"
+                  "1234");
+  struct Case {
+    int row;
+    int column;
+    QString text;
+  };
+  const Case cases[] = {
+      {0, kColumnSerialNumber, "SERIAL01"}, {0, kColumnDhcp, "0"},
+      {1, kColumnStaticIp, "10.0.0.2"},     {1, kColumnMac, "00:11:22:33:44:02"},
+      {2, kColumnLiveIp, "198.18.1.3"},     {2, kColumnSerialNumber, "设备1234"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
+    DoubleClickCell(c.row, c.column);
+    QTableView* list = List();
+    QLineEdit* editor = Editor();
+    ASSERT_TRUE(editor->isVisible());
+
+    // The cell in the list's client coordinates: inside the list's frame.
+    const QRect visual = list->visualRect(list->model()->index(c.row, c.column));
+    const QPoint client = list->viewport()->mapTo(list, visual.topLeft()) -
+                          QPoint(list->frameWidth(), list->frameWidth());
+    const PixelRect cell{client.x(), client.y(), visual.width(), visual.height()};
+    const QPoint origin = list->geometry().topLeft();
+    EXPECT_EQ(editor->geometry(),
+              ToQRect(CellEditorRect(cell, list->columnWidth(c.column), {origin.x(), origin.y()})));
+    EXPECT_EQ(editor->width(), list->columnWidth(c.column) + 2);
+    EXPECT_EQ(editor->height(), visual.height() + 2);
+    // On top of the cell, where a person looks for it.
+    const QPoint cellCentre = list->viewport()->mapTo(window.get(), visual.center());
+    EXPECT_EQ(window->childAt(cellCentre), editor);
+
+    EXPECT_EQ(editor->text(), c.text);
+    EXPECT_FALSE(editor->hasSelectedText());
+    EXPECT_TRUE(editor->hasFocus());
+    QTest::keyClick(editor, Qt::Key_Escape);
+  }
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(WindowTest, DoubleClickOnTheSequenceOrBelowTheRowsOpensNothing) {
+  Open();
+  AddRows(2);
+  DoubleClickCell(1, kColumnSequence);
+  EXPECT_TRUE(Editor()->isHidden());
+  const QRect last = List()->visualRect(List()->model()->index(1, kColumnSerialNumber));
+  const QPoint below = last.center() + QPoint(0, 3 * last.height());
+  ASSERT_TRUE(List()->viewport()->rect().contains(below));
+  DoubleClickAt(below);
+  EXPECT_TRUE(Editor()->isHidden());
+  EXPECT_TRUE(messages.texts.empty());
+}
+
+TEST_F(WindowTest, FocusLossCommitsThroughTheColumnRule) {
+  struct Case {
+    int column;
+    QString typed;
+    std::optional<std::string> stored;  // the cell's bytes when accepted
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, "ABCDEFGH", "ABCDEFGH"},
+      {kColumnSerialNumber, "ABCDEFG", std::nullopt},
+      {kColumnSerialNumber, "设备1234",
+       "\xC9\xE8\xB1\xB8"
+       "1234"},
+      {kColumnSerialNumber, "שלום1234", std::nullopt},  // no code page 936 form
+      {kColumnDhcp, "0", "0"},
+      {kColumnDhcp, "1", "1"},
+      {kColumnDhcp, "true", std::nullopt},
+      {kColumnStaticIp, "10.0.0.1", "10.0.0.1"},
+      {kColumnStaticIp, "10.0.0.999", std::nullopt},
+      {kColumnStaticIp, "255.255.255.255", std::nullopt},
+      {kColumnMac, "AA:BB:CC:DD:EE:FF", "AA:BB:CC:DD:EE:FF"},
+      {kColumnMac, "AA:BB:CC:DD:EE:FG", std::nullopt},
+      {kColumnMac, "AA:BB:CC:DD:EE:FF ", std::nullopt},
+      {kColumnLiveIp, "hello", "hello"},
+      {kColumnLiveIp, "198.18.1.\U0001F600", std::nullopt},  // an emoji
+  };
+  Open();
+  AddRows(2);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.column << " " << c.typed.toStdString());
+    messages.Clear();
+    const std::string before = Table().Cell(0, c.column);
+    const QModelIndex cell = List()->model()->index(0, c.column);
+    const QString shownBefore = cell.data().toString();
+    DoubleClickCell(0, c.column);
+    TypeOver(c.typed);
+    ASSERT_EQ(Editor()->text(), c.typed);
+    ClickCell(1, kColumnSequence);  // the focus goes to the list
+
+    EXPECT_EQ(Table().Cell(0, c.column), c.stored.value_or(before));
+    EXPECT_EQ(cell.data().toString(), c.stored ? c.typed : shownBefore);
+    if (c.stored) {
+      EXPECT_TRUE(messages.texts.empty());
+    } else {
+      EXPECT_THAT(messages.texts, ElementsAre(messages::kFormatError));
+    }
+    EXPECT_TRUE(Editor()->isHidden());
+    EXPECT_TRUE(Editor()->text().isEmpty());
+  }
+}
+
+TEST_F(WindowTest, EnterCommitsAndEscAbandonsWithoutClosingTheWindow) {
+  struct Case {
+    Qt::Key key;
+    QString typed;
+    std::string cell;
+    std::vector<std::string> messages;
+  };
+  const Case cases[] = {
+      {Qt::Key_Return, "ABCDEFGH", "ABCDEFGH", {}},
+      {Qt::Key_Enter, "NEWSN001", "NEWSN001", {}},
+      {Qt::Key_Return, "ABC", "NEWSN001", {std::string(messages::kFormatError)}},
+      {Qt::Key_Escape, "ESCAPED1", "NEWSN001", {}},
+  };
+  Open();
+  AddRows(1);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.key << " " << c.typed.toStdString());
+    messages.Clear();
+    DoubleClickCell(0, kColumnSerialNumber);
+    TypeOver(c.typed);
+    QTest::keyClick(Editor(), c.key);
+    EXPECT_EQ(Table().Cell(0, kColumnSerialNumber), c.cell);
+    EXPECT_EQ(messages.texts, c.messages);
+    EXPECT_TRUE(Editor()->isHidden());
+    EXPECT_TRUE(Editor()->text().isEmpty());
+    EXPECT_FALSE(Editor()->hasFocus());
+    EXPECT_TRUE(window->isVisible());
+  }
+}
+
+TEST_F(WindowTest, DoubleClickOnAnotherCellEndsTheOpenEditFirst) {
+  Open();
+  AddRows(2);
+  for (const bool accepted : {true, false}) {
+    SCOPED_TRACE(accepted);
+    messages.Clear();
+    const std::string typed = accepted ? "ABCDEFGH" : "ABC";
+    const std::string before = Table().Cell(0, kColumnSerialNumber);
+    DoubleClickCell(0, kColumnSerialNumber);
+    TypeOver(QString::fromStdString(typed));
+    DoubleClickCell(1, kColumnMac);
+
+    EXPECT_EQ(Table().Cell(0, kColumnSerialNumber), accepted ? typed : before);
+    EXPECT_EQ(messages.texts.size(), accepted ? 0u : 1u);
+    EXPECT_TRUE(Editor()->isVisible());
+    EXPECT_TRUE(Editor()->hasFocus());
+    EXPECT_EQ(Editor()->text().toStdString(), Table().Cell(1, kColumnMac));
+    QTest::keyClick(Editor(), Qt::Key_Escape);
+  }
+}
+
+// --- Set and Reboot ---
+
+TEST_F(WindowTest, CommandPressedDuringAnEditRunsOnlyWhenTheEditIsAccepted) {
+  Simulator simulator(2);
+  struct Case {
+    int button;
+    int column;
+    QString typed;
+    std::string message;
+    std::optional<std::uint32_t> sentTo;  // none: the command did not run
+  };
+  const Case cases[] = {
+      {res::IDC_SET, kColumnSerialNumber, "ABCDEFG", std::string(messages::kFormatError),
+       std::nullopt},
+      {res::IDC_REBOOT, kColumnMac, "AA:BB", std::string(messages::kFormatError), std::nullopt},
+      {res::IDC_SCAN, kColumnDhcp, "2", std::string(messages::kFormatError), std::nullopt},
+      {res::IDC_SET, kColumnSerialNumber, "NEWSN001", std::string(messages::kSuccess),
+       HostAddress(1)},
+      // The reboot goes where the edited live address says.
+      {res::IDC_REBOOT, kColumnLiveIp, "198.18.1.2", std::string(messages::kRebootSuccess),
+       HostAddress(2)},
+  };
+  Open();
+  Click(res::IDC_SCAN);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.button << " " << c.typed.toStdString());
+    messages.Clear();
+    const std::size_t before = simulator->Requests().size();
+    DoubleClickCell(0, c.column);
+    TypeOver(c.typed);
+    ASSERT_TRUE(Editor()->hasFocus());
+    Click(c.button);
+
+    EXPECT_THAT(messages.texts, ElementsAre(c.message));
+    const auto requests = simulator->Requests();
+    if (!c.sentTo) {
+      EXPECT_EQ(requests.size(), before);
+      continue;
+    }
+    ASSERT_EQ(requests.size(), before + 1);
+    EXPECT_EQ(requests.back().to, *c.sentTo);
+    if (c.button == res::IDC_SET) {
+      EXPECT_EQ(requests.back().bytes, SetRequestFor(Table().RowAt(0)));
+      EXPECT_EQ(simulator->Devices()[0].settings.serialNumber, c.typed.toStdString());
+    }
+  }
+  // A refusal holds back only the press that ended the edit.
+  DoubleClickCell(0, kColumnSerialNumber);
+  TypeOver("ABCDEFG");
+  Click(res::IDC_REBOOT);
+  messages.Clear();
+  Click(res::IDC_REBOOT);
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kRebootSuccess));
+}
+
+TEST_F(WindowTest, SetSendsTheSelectedRowAsItShows) {
+  Simulator simulator(2);
+  struct Case {
+    const char* name;
+    std::optional<int> selected;
+    int column;
+    std::optional<std::string> text;  // put into row 1 before the press
+    std::string_view message;
+    bool reachesDevice;
+  };
+  const Case cases[] = {
+      {"nothing selected", std::nullopt, kColumnDhcp, "1", messages::kSelectDevice, false},
+      {"the row as listed", 1, kColumnSerialNumber, std::nullopt, messages::kSuccess, true},
+      {"edited row", 1, kColumnDhcp, "0", messages::kSuccess, true},
+      {"device refuses the settings", 1, kColumnStaticIp, "abc", messages::kFail, true},
+      {"nobody at the live address", 1, kColumnLiveIp, "198.18.1.99", messages::kFail, false},
+      {"static address too long for its field", 1, kColumnStaticIp, "00000000000010.1",
+       messages::kFormatError, false},
+  };
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(Table().RowCount(), 2u);
+  const DeviceTable::Row listed = Table().RowAt(1);
+  // The row as listed sends exactly the device's own settings.
+  EXPECT_EQ(
+      SetRequestFor(listed),
+      EncodePacket(CMD_SET_CONFIG,
+                   std::get<RecordBytes>(EncodeDeviceRecord(simulator->Devices()[1].settings))));
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    for (int column = 1; column < kDeviceColumnCount; ++column) {
+      Table().SetCell(1, column, listed[column]);
+    }
+    if (c.text) Table().SetCell(1, c.column, *c.text);
+    List()->clearSelection();
+    if (c.selected) ClickCell(*c.selected, kColumnSequence);
+    const std::size_t before = simulator->Requests().size();
+    Click(res::IDC_SET);
+
+    EXPECT_THAT(messages.texts, ElementsAre(c.message));
+    const auto requests = simulator->Requests();
+    ASSERT_EQ(requests.size(), before + (c.reachesDevice ? 1 : 0));
+    if (!c.reachesDevice) continue;
+    const Bytes& sent = requests.back().bytes;
+    ASSERT_EQ(sent.size(), 60u);
+    EXPECT_EQ(Bytes(sent.begin(), sent.begin() + 8),
+              (Bytes{0x21, 0x33, 0x12, 0x34, 0x13, 0x00, 0x00, 0x00}));
+    EXPECT_EQ(sent, SetRequestFor(Table().RowAt(1)));
+    EXPECT_EQ(requests.back().to, HostAddress(2));
+  }
+}
+
+TEST_F(WindowTest, RebootAsksTheSelectedDeviceAndLeavesTheTable) {
+  Simulator simulator(2);
+  struct Case {
+    const char* name;
+    std::optional<int> selected;
+    std::string liveIp;  // of row 1
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"nothing selected", std::nullopt, "198.18.1.2", messages::kSelectDevice},
+      {"listed device answers", 1, "198.18.1.2", messages::kRebootSuccess},
+      {"nobody at the live address", 1, "198.18.1.99", messages::kFail},
+  };
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(Table().RowCount(), 2u);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    Table().SetCell(1, kColumnLiveIp, c.liveIp);
+    List()->clearSelection();
+    if (c.selected) ClickCell(*c.selected, kColumnSequence);
+    const std::vector<DeviceTable::Row> rows{Table().RowAt(0), Table().RowAt(1)};
+    const std::size_t before = simulator->Requests().size();
+    Click(res::IDC_REBOOT);
+
+    EXPECT_THAT(messages.texts, ElementsAre(c.message));
+    EXPECT_EQ(rows, (std::vector{Table().RowAt(0), Table().RowAt(1)}));
+    EXPECT_EQ(Table().RowCount(), 2u);
+    const auto requests = simulator->Requests();
+    const bool reached = c.message == messages::kRebootSuccess;
+    ASSERT_EQ(requests.size(), before + (reached ? 1 : 0));
+    if (reached) {
+      EXPECT_EQ(requests.back().bytes, EncodePacket(CMD_REBOOT));
+      EXPECT_EQ(requests.back().to, HostAddress(2));
+    }
+  }
+}
+
+// --- The real message box ---
+
+TEST_F(WindowTest, MessagesShowAsWarningBoxesTitledWithTheProgramName) {
+  Simulator simulator(1);
+  // Back to the real box; the log puts the original handler back at the end.
+  SetMessageBoxHandler({});
+  Open();
+  AddRows(1);
+  {
+    ModalCloser closer;
+    Click(res::IDC_SET);
+    ASSERT_EQ(closer.seen.size(), 1u);
+    const SeenModal& box = closer.seen[0];
+    EXPECT_TRUE(box.isMessageBox);
+    EXPECT_EQ(box.text, FromUtf8(messages::kSelectDevice));
+    EXPECT_EQ(box.title, ApplicationTitle());
+    EXPECT_EQ(box.title, "ui_test");
+    EXPECT_EQ(box.icon, QMessageBox::Warning);
+    EXPECT_EQ(box.buttons, QMessageBox::Ok);
+    EXPECT_EQ(box.parent, window.get());
+  }
+  {
+    // The refusal shows while the press that ended the edit is on its way,
+    // and that press still does not run the command.
+    Activate();
+    ModalCloser closer;
+    DoubleClickCell(0, kColumnSerialNumber);
+    TypeOver("ABCDEFG");
+    ASSERT_TRUE(Editor()->hasFocus());
+    Click(res::IDC_SET);
+    ASSERT_EQ(closer.seen.size(), 1u);
+    EXPECT_EQ(closer.seen[0].text, FromUtf8(messages::kFormatError));
+    EXPECT_TRUE(simulator->Requests().empty());
+  }
+}
+
+}  // namespace
+}  // namespace brindlemoor::ui
