@@ -53,31 +53,31 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
   using Clock = std::chrono::steady_clock;
   if (!socket_.SetNonBlocking()) notifier_.Notify(messages::kSettingFailed);
 
-  // One byte more than the largest datagram the protocol allows, so that a
-  // longer one is recognised even where the platform does not flag it.
-  std::array<std::uint8_t, kMaxDatagramSize + 1> buffer;
+  // Each slot is one byte larger than the largest datagram the protocol
+  // allows, so that a longer one is recognised even where the platform does
+  // not flag it.
+  UdpSocket::Batch batch(kReceiveBatchSize, kMaxDatagramSize + 1);
   const auto start = Clock::now();
   const auto bound = start + timing_.overallBound;
   auto lastDatagram = start;
   while (true) {
     const auto deadline = std::min(lastDatagram + timing_.silence, bound);
-    auto now = Clock::now();
+    const auto now = Clock::now();
     if (now >= deadline) return;
-    const auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline - now);
-    const auto ready = socket_.WaitReadable(wait);
+    const auto ready =
+        socket_.WaitReadable(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
     if (ready == UdpSocket::Wait::kError) return;
     if (ready == UdpSocket::Wait::kTimeout) continue;
 
-    UdpSocket::Datagram datagram;
     while (true) {
-      const auto status = socket_.ReceiveFrom(buffer, datagram);
+      const auto status = socket_.ReceiveBatch(batch);
       if (status == UdpSocket::Receive::kError) return;
       if (status == UdpSocket::Receive::kNothing) break;
       lastDatagram = Clock::now();
-      const bool wellSized = !datagram.oversized && datagram.length <= kMaxDatagramSize;
-      if (wellSized &&
-          handler(std::span<const std::uint8_t>(buffer.data(), datagram.length), datagram.from)) {
-        return;
+      for (std::size_t i = 0; i < batch.Size(); ++i) {
+        const UdpSocket::Datagram& datagram = batch.At(i);
+        const bool wellSized = !datagram.oversized && datagram.length <= kMaxDatagramSize;
+        if (wellSized && handler(batch.BytesAt(i), datagram.from)) return;
       }
       if (lastDatagram >= bound) return;
     }

@@ -18,6 +18,8 @@ inline constexpr std::uint16_t LOCAL_PORT = 8011;
 // Thousands of devices answer one broadcast within milliseconds; the default
 // receive buffer holds only a few hundred of their replies.
 inline constexpr int kReceiveBufferRequest = 8 << 20;
+// Datagrams taken from the socket in one system call.
+inline constexpr std::size_t kReceiveBatchSize = 64;
 
 struct ExchangeTiming {
   // A receive loop ends after this long without any datagram...

@@ -1,5 +1,7 @@
 #include "exchange/udp_socket.h"
 
+#include <algorithm>
+#include <array>
 #include <utility>
 
 #ifdef _WIN32
@@ -146,6 +148,51 @@ UdpSocket::Receive UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, Datagr
   return Receive::kError;
 }
 
+#endif
+
+#ifdef __linux__
+UdpSocket::Receive UdpSocket::ReceiveBatch(Batch& batch) {
+  constexpr std::size_t kMostAtOnce = 256;
+  const std::size_t capacity = std::min(batch.Capacity(), kMostAtOnce);
+  std::array<mmsghdr, kMostAtOnce> messages{};
+  std::array<iovec, kMostAtOnce> data{};
+  std::array<sockaddr_in, kMostAtOnce> senders{};
+  for (std::size_t i = 0; i < capacity; ++i) {
+    const auto slot = batch.Slot(i);
+    data[i] = {slot.data(), slot.size()};
+    messages[i].msg_hdr.msg_name = &senders[i];
+    messages[i].msg_hdr.msg_namelen = sizeof senders[i];
+    messages[i].msg_hdr.msg_iov = &data[i];
+    messages[i].msg_hdr.msg_iovlen = 1;
+  }
+  batch.size_ = 0;
+  const int n =
+      recvmmsg(handle_, messages.data(), static_cast<unsigned>(capacity), MSG_DONTWAIT, nullptr);
+  if (n < 0) {
+    if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR || errno == ECONNREFUSED)
+      return Receive::kNothing;
+    return Receive::kError;
+  }
+  for (int i = 0; i < n; ++i) {
+    const mmsghdr& message = messages[static_cast<std::size_t>(i)];
+    batch.datagrams_[static_cast<std::size_t>(i)] = {
+        message.msg_len, (message.msg_hdr.msg_flags & MSG_TRUNC) != 0,
+        FromSockaddr(senders[static_cast<std::size_t>(i)])};
+  }
+  batch.size_ = static_cast<std::size_t>(n);
+  return n > 0 ? Receive::kDatagram : Receive::kNothing;
+}
+#else
+UdpSocket::Receive UdpSocket::ReceiveBatch(Batch& batch) {
+  batch.size_ = 0;
+  while (batch.size_ < batch.Capacity()) {
+    const Receive status = ReceiveFrom(batch.Slot(batch.size_), batch.datagrams_[batch.size_]);
+    if (status == Receive::kError && batch.size_ == 0) return Receive::kError;
+    if (status != Receive::kDatagram) break;
+    ++batch.size_;
+  }
+  return batch.size_ > 0 ? Receive::kDatagram : Receive::kNothing;
+}
 #endif
 
 UdpSocket::UdpSocket(UdpSocket&& other) noexcept

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace brindlemoor {
 
@@ -74,8 +75,39 @@ class UdpSocket {
   // Takes one waiting datagram without blocking.
   Receive ReceiveFrom(std::span<std::uint8_t> buffer, Datagram& datagram);
 
+  class Batch;
+  // Takes as many waiting datagrams as the batch holds, in one system call
+  // where the platform has one, without blocking. kDatagram when at least one
+  // was taken.
+  Receive ReceiveBatch(Batch& batch);
+
  private:
   NativeSocket handle_ = kNoSocket;
+};
+
+// Room for several datagrams, each in a slot of its own.
+class UdpSocket::Batch {
+ public:
+  Batch(std::size_t capacity, std::size_t slotSize)
+      : slotSize_(slotSize), bytes_(capacity * slotSize), datagrams_(capacity) {}
+
+  std::size_t Capacity() const { return datagrams_.size(); }
+  std::size_t Size() const { return size_; }
+  const Datagram& At(std::size_t i) const { return datagrams_[i]; }
+  std::span<const std::uint8_t> BytesAt(std::size_t i) const {
+    return std::span<const std::uint8_t>(bytes_).subspan(i * slotSize_, datagrams_[i].length);
+  }
+
+ private:
+  friend class UdpSocket;
+  std::span<std::uint8_t> Slot(std::size_t i) {
+    return std::span<std::uint8_t>(bytes_).subspan(i * slotSize_, slotSize_);
+  }
+
+  std::size_t slotSize_;
+  std::vector<std::uint8_t> bytes_;
+  std::vector<Datagram> datagrams_;
+  std::size_t size_ = 0;
 };
 
 }  // namespace brindlemoor
