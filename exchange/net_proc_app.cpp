@@ -76,8 +76,7 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
       lastDatagram = Clock::now();
       for (std::size_t i = 0; i < batch.Size(); ++i) {
         const UdpSocket::Datagram& datagram = batch.At(i);
-        const bool wellSized = !datagram.oversized && datagram.length <= kMaxDatagramSize;
-        if (wellSized && handler(batch.BytesAt(i), datagram.from)) return;
+        if (IsWithinProtocolSize(datagram) && handler(batch.BytesAt(i), datagram.from)) return;
       }
       if (lastDatagram >= bound) return;
     }
@@ -88,13 +87,7 @@ int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   if (!socket_.IsOpen()) return 0;
   int added = 0;
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
-    const auto record = DecodeDiscoveryReply(datagram);
-    if (!record) return false;
-    if (watch &&
-        (from.address == remote_.address || (watch->mac && *watch->mac == record->macAddress))) {
-      watch->answered = true;
-    }
-    added += table.AddDeviceRow(*record, FormatIpv4(from.address));
+    added += TakeDiscoveryReply(datagram, from.address, remote_.address, table, watch);
     return false;
   });
   return added;
@@ -102,13 +95,11 @@ int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
 
 std::uint32_t CNetProcApp::AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress) {
   if (!socket_.IsOpen()) return 0;
+  const SetReplySource source{broadcast_, remote_.address, requestedStaticAddress};
   std::uint32_t result = 0;
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
-    const auto reply = DecodeSetConfigReply(datagram);
+    const auto reply = TakeSetResult(datagram, from.address, source);
     if (!reply) return false;
-    const bool fromTarget = broadcast_ || from.address == remote_.address ||
-                            (requestedStaticAddress && from.address == *requestedStaticAddress);
-    if (!fromTarget) return false;
     result = *reply;
     return true;
   });

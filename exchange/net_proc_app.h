@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "exchange/notifier.h"
+#include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
 #include "table/device_table.h"
 
@@ -26,13 +27,6 @@ struct ExchangeTiming {
   std::chrono::milliseconds silence{1000};
   // ...and at the latest this long after it started, however busy the network.
   std::chrono::milliseconds overallBound{10000};
-};
-
-// Who a reboot is waiting to hear from: the address it went to, and the MAC
-// text of the device it is meant for.
-struct ReplyWatch {
-  std::optional<std::string_view> mac;
-  bool answered = false;  // set when a discovery reply came from the target or carried `mac`
 };
 
 // The socket and addresses of one command exchange. Lives for one command;

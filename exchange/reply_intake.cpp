@@ -1,0 +1,32 @@
+#include "exchange/reply_intake.h"
+
+#include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
+
+namespace brindlemoor {
+
+bool IsWithinProtocolSize(const UdpSocket::Datagram& datagram) {
+  return !datagram.oversized && datagram.length <= kMaxDatagramSize;
+}
+
+int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t from,
+                       std::uint32_t target, DeviceTable& table, ReplyWatch* watch) {
+  const auto record = DecodeDiscoveryReply(datagram);
+  if (!record) return 0;
+  if (watch && (from == target || (watch->mac && *watch->mac == record->macAddress))) {
+    watch->answered = true;
+  }
+  return table.AddDeviceRow(*record, FormatIpv4(from));
+}
+
+std::optional<std::uint32_t> TakeSetResult(std::span<const std::uint8_t> datagram,
+                                           std::uint32_t from, const SetReplySource& source) {
+  const auto reply = DecodeSetConfigReply(datagram);
+  if (!reply) return std::nullopt;
+  const bool fromTarget = source.anySender || from == source.target ||
+                          (source.requestedStaticAddress && from == *source.requestedStaticAddress);
+  if (!fromTarget) return std::nullopt;
+  return reply;
+}
+
+}  // namespace brindlemoor
