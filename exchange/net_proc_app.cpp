@@ -85,6 +85,8 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
 
 int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   if (!socket_.IsOpen()) return 0;
+  // Views learn of the new rows once, when the collection ends.
+  const DeviceTable::AppendBatch batch(table);
   int added = 0;
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
     added += TakeDiscoveryReply(datagram, from.address, remote_.address, table, watch);

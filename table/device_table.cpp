@@ -8,7 +8,6 @@ namespace brindlemoor {
 int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress) {
   if (HasMac(record.macAddress)) return 0;
   const std::size_t n = rows_.size();
-  if (observer_) observer_->OnAboutToAppendRows(n, 1);
   Row& row = rows_.emplace_back();
   row[kColumnSequence] = std::to_string(n + 1);
   row[kColumnSerialNumber] = record.serialNumber;
@@ -17,14 +16,14 @@ int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveA
   row[kColumnLiveIp] = liveAddress;
   row[kColumnMac] = record.macAddress;
   IndexMac(row[kColumnMac]);
-  if (observer_) observer_->OnRowsAppended();
+  if (openBatches_ == 0) AnnounceAppendedRows();
   return 1;
 }
 
 void DeviceTable::Clear() {
-  if (observer_) observer_->OnAboutToClear();
   rows_.clear();
   macCounts_.clear();
+  announcedRows_ = 0;
   if (observer_) observer_->OnCleared();
 }
 
@@ -35,7 +34,7 @@ void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
     IndexMac(text);
   }
   cell = std::move(text);
-  if (observer_) observer_->OnCellChanged(row, column);
+  if (observer_ && row < announcedRows_) observer_->OnCellChanged(row, column);
 }
 
 bool DeviceTable::HasMac(std::string_view mac) const {
@@ -51,6 +50,12 @@ RowSettings DeviceTable::ReadRow(std::size_t row) const {
   settings.record.macAddress = cells[kColumnMac];
   settings.target = cells[kColumnLiveIp];
   return settings;
+}
+
+void DeviceTable::AnnounceAppendedRows() {
+  const std::size_t first = announcedRows_;
+  announcedRows_ = rows_.size();
+  if (observer_ && announcedRows_ > first) observer_->OnRowsAppended(first, announcedRows_ - first);
 }
 
 void DeviceTable::IndexMac(const std::string& mac) { ++macCounts_[mac]; }

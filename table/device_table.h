@@ -21,14 +21,13 @@ enum DeviceColumn : int {
 };
 inline constexpr int kDeviceColumnCount = 6;
 
-// Told about every change, so that a view can follow the table without a copy
-// of its own. The "About" calls come before the change, the others after.
+// Told about every change after it happened, so that a view can follow the
+// table without a copy of its own. Rows added inside an AppendBatch are told
+// in one call when the batch closes.
 class DeviceTableObserver {
  public:
   virtual ~DeviceTableObserver() = default;
-  virtual void OnAboutToAppendRows(std::size_t first, std::size_t count) = 0;
-  virtual void OnRowsAppended() = 0;
-  virtual void OnAboutToClear() = 0;
+  virtual void OnRowsAppended(std::size_t first, std::size_t count) = 0;
   virtual void OnCleared() = 0;
   virtual void OnCellChanged(std::size_t row, int column) = 0;
 };
@@ -68,6 +67,21 @@ class DeviceTable {
 
   void SetObserver(DeviceTableObserver* observer) { observer_ = observer; }
 
+  // Holds back the observer's news of appended rows until it closes, so that
+  // a burst of replies updates a view once.
+  class AppendBatch {
+   public:
+    explicit AppendBatch(DeviceTable& table) : table_(table) { ++table_.openBatches_; }
+    ~AppendBatch() {
+      if (--table_.openBatches_ == 0) table_.AnnounceAppendedRows();
+    }
+    AppendBatch(const AppendBatch&) = delete;
+    AppendBatch& operator=(const AppendBatch&) = delete;
+
+   private:
+    DeviceTable& table_;
+  };
+
  private:
   struct TextHash {
     using is_transparent = void;
@@ -81,7 +95,11 @@ class DeviceTable {
   std::vector<Row> rows_;
   // How many rows show each MAC text; follows every edit of column 4.
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> macCounts_;
+  void AnnounceAppendedRows();
+
   DeviceTableObserver* observer_ = nullptr;
+  int openBatches_ = 0;
+  std::size_t announcedRows_ = 0;  // rows the observer has been told of
 };
 
 }  // namespace brindlemoor

@@ -116,15 +116,13 @@ TEST(DeviceTable, ReadRowTakesTheCellsAsTheyShow) {
 
 class RecordingObserver : public DeviceTableObserver {
  public:
-  void OnAboutToAppendRows(std::size_t first, std::size_t count) override {
-    events.push_back("about to append " + std::to_string(first) + "+" + std::to_string(count) +
-                     " at " + std::to_string(table->RowCount()));
+  void OnRowsAppended(std::size_t first, std::size_t count) override {
+    events.push_back("appended " + std::to_string(first) + "+" + std::to_string(count) + " of " +
+                     std::to_string(table->RowCount()));
   }
-  void OnRowsAppended() override {
-    events.push_back("appended, rows " + std::to_string(table->RowCount()));
+  void OnCleared() override {
+    events.push_back("cleared, rows " + std::to_string(table->RowCount()));
   }
-  void OnAboutToClear() override { events.push_back("about to clear"); }
-  void OnCleared() override { events.push_back("cleared"); }
   void OnCellChanged(std::size_t row, int column) override {
     events.push_back("changed " + std::to_string(row) + "," + std::to_string(column) + " " +
                      table->Cell(row, column));
@@ -133,18 +131,49 @@ class RecordingObserver : public DeviceTableObserver {
   std::vector<std::string> events;
 };
 
-TEST(DeviceTable, ObserverHearsOfChangesBeforeAndAfter) {
+class ObservedTableTest : public testing::Test {
+ protected:
+  void SetUp() override {
+    observer.table = &table;
+    table.SetObserver(&observer);
+  }
   DeviceTable table;
   RecordingObserver observer;
-  observer.table = &table;
-  table.SetObserver(&observer);
+};
+
+TEST_F(ObservedTableTest, HearsOfEveryChangeAfterItHappened) {
   table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");
-  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");  // duplicate: no events
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");  // duplicate: no news
   table.SetCell(0, kColumnStaticIp, "10.0.0.9");
   table.Clear();
   EXPECT_THAT(observer.events,
-              testing::ElementsAre("about to append 0+1 at 0", "appended, rows 1",
-                                   "changed 0,3 10.0.0.9", "about to clear", "cleared"));
+              testing::ElementsAre("appended 0+1 of 1", "changed 0,3 10.0.0.9", "cleared, rows 0"));
+}
+
+TEST_F(ObservedTableTest, BatchAnnouncesItsRowsOnceWhenTheLastOneCloses) {
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");
+  {
+    const DeviceTable::AppendBatch outer(table);
+    {
+      const DeviceTable::AppendBatch inner(table);
+      for (int i = 2; i <= 4; ++i)
+        table.AddDeviceRow(Device("00:00:00:00:00:0" + std::to_string(i)), "x");
+    }
+    table.AddDeviceRow(Device("00:00:00:00:00:05"), "x");
+    EXPECT_THAT(observer.events, testing::ElementsAre("appended 0+1 of 1"));
+  }
+  { const DeviceTable::AppendBatch empty(table); }
+  EXPECT_THAT(observer.events, testing::ElementsAre("appended 0+1 of 1", "appended 1+4 of 5"));
+}
+
+TEST_F(ObservedTableTest, ClearInsideABatchStartsTheCountAgain) {
+  const DeviceTable::AppendBatch batch(table);
+  table.AddDeviceRow(Device("00:00:00:00:00:01"), "x");
+  table.Clear();
+  table.AddDeviceRow(Device("00:00:00:00:00:02"), "x");
+  table.AddDeviceRow(Device("00:00:00:00:00:03"), "x");
+  table.SetCell(0, kColumnSerialNumber, "unseen");  // a row the observer was not told of yet
+  EXPECT_THAT(observer.events, testing::ElementsAre("cleared, rows 0"));
 }
 
 TEST(CellValidation, EachColumnHasItsRule) {

@@ -12,14 +12,17 @@ QString FromUtf8(std::string_view text) {
 }  // namespace
 
 DeviceTableModel::DeviceTableModel(DeviceTable& table, int language, QObject* parent)
-    : QAbstractTableModel(parent), table_(table), columns_(DeviceColumnsFor(language)) {
+    : QAbstractTableModel(parent),
+      table_(table),
+      columns_(DeviceColumnsFor(language)),
+      shownRows_(static_cast<int>(table.RowCount())) {
   table_.SetObserver(this);
 }
 
 DeviceTableModel::~DeviceTableModel() { table_.SetObserver(nullptr); }
 
 int DeviceTableModel::rowCount(const QModelIndex& parent) const {
-  return parent.isValid() ? 0 : static_cast<int>(table_.RowCount());
+  return parent.isValid() ? 0 : shownRows_;
 }
 
 int DeviceTableModel::columnCount(const QModelIndex& parent) const {
@@ -27,7 +30,7 @@ int DeviceTableModel::columnCount(const QModelIndex& parent) const {
 }
 
 QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
-  if (!index.isValid() || index.column() >= columnCount()) return {};
+  if (!index.isValid() || index.row() >= shownRows_ || index.column() >= columnCount()) return {};
   if (role == Qt::DisplayRole) {
     return FromUtf8(
         Cp936ToUtf8(table_.Cell(static_cast<std::size_t>(index.row()), index.column())));
@@ -52,15 +55,17 @@ QVariant DeviceTableModel::headerData(int section, Qt::Orientation orientation, 
   return {};
 }
 
-void DeviceTableModel::OnAboutToAppendRows(std::size_t first, std::size_t count) {
+void DeviceTableModel::OnRowsAppended(std::size_t first, std::size_t count) {
   beginInsertRows({}, static_cast<int>(first), static_cast<int>(first + count - 1));
+  shownRows_ = static_cast<int>(first + count);
+  endInsertRows();
 }
 
-void DeviceTableModel::OnRowsAppended() { endInsertRows(); }
-
-void DeviceTableModel::OnAboutToClear() { beginResetModel(); }
-
-void DeviceTableModel::OnCleared() { endResetModel(); }
+void DeviceTableModel::OnCleared() {
+  beginResetModel();
+  shownRows_ = 0;
+  endResetModel();
+}
 
 void DeviceTableModel::OnCellChanged(std::size_t row, int column) {
   if (column >= columnCount()) return;

@@ -9,7 +9,8 @@
 namespace brindlemoor::ui {
 
 // Shows a DeviceTable to Qt's views without a copy: every cell is read from
-// the table when it is drawn, and the table's observer keeps views in step.
+// the table when it is drawn, and the table's observer keeps views in step,
+// once for each batch of appended rows.
 class DeviceTableModel : public QAbstractTableModel, private DeviceTableObserver {
  public:
   DeviceTableModel(DeviceTable& table, int language, QObject* parent = nullptr);
@@ -23,14 +24,14 @@ class DeviceTableModel : public QAbstractTableModel, private DeviceTableObserver
   std::span<const ColumnDefinition> Columns() const { return columns_; }
 
  private:
-  void OnAboutToAppendRows(std::size_t first, std::size_t count) override;
-  void OnRowsAppended() override;
-  void OnAboutToClear() override;
+  void OnRowsAppended(std::size_t first, std::size_t count) override;
   void OnCleared() override;
   void OnCellChanged(std::size_t row, int column) override;
 
   DeviceTable& table_;
   std::span<const ColumnDefinition> columns_;
+  // The rows the views know of: the table grows first and is announced after.
+  int shownRows_ = 0;
 };
 
 }  // namespace brindlemoor::ui
