@@ -12,7 +12,7 @@ namespace brindlemoor {
 
 CommandOutcome DeviceCommands::Scan() {
   table_.Clear();
-  ExchangeContext context{notifier_, timing_};
+  ExchangeContext context = Context();
   const int first = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   const int second = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   const auto found = static_cast<unsigned>(first + second);
@@ -28,7 +28,7 @@ CommandOutcome DeviceCommands::SetConfig(std::optional<std::size_t> selectedRow)
     return {std::string(messages::kFormatError), false, DescribeOverflow(*overflow)};
   }
   const RecordBytes& body = std::get<RecordBytes>(encoded);
-  ExchangeContext context{notifier_, timing_};
+  ExchangeContext context = Context();
   const int result = SendDeviceCommand(table_, settings.target, CMD_SET_CONFIG, body, context);
   if (result != 0) return {std::string(messages::kSuccess), true, {}};
   return {std::string(messages::kFail), false, {}};
@@ -39,7 +39,7 @@ CommandOutcome DeviceCommands::Reboot(std::optional<std::size_t> selectedRow) {
   const std::string target = table_.Cell(*selectedRow, kColumnLiveIp);
   const std::string mac = table_.Cell(*selectedRow, kColumnMac);
   ReplyWatch watch{mac};
-  ExchangeContext context{notifier_, timing_, &watch};
+  ExchangeContext context = Context(&watch);
   const int added = SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
   if (added != 0 || watch.answered) return {std::string(messages::kRebootSuccess), true, {}};
   return {std::string(messages::kFail), false, {}};

@@ -3,9 +3,11 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "exchange/net_proc_app.h"
 #include "exchange/notifier.h"
+#include "exchange/send_device_command.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
@@ -35,10 +37,18 @@ class DeviceCommands {
   // row was added or the device answered, from its address or with its MAC.
   CommandOutcome Reboot(std::optional<std::size_t> selectedRow);
 
+  // From now on, every exchange a command runs appends its times here.
+  void RecordExchangeTimes(std::vector<ExchangeTimes>* times) { times_ = times; }
+
  private:
+  ExchangeContext Context(ReplyWatch* watch = nullptr) const {
+    return {notifier_, timing_, watch, false, times_};
+  }
+
   DeviceTable& table_;
   Notifier& notifier_;
   ExchangeTiming timing_;
+  std::vector<ExchangeTimes>* times_ = nullptr;
 };
 
 }  // namespace brindlemoor

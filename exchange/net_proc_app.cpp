@@ -60,6 +60,7 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
   const auto start = Clock::now();
   const auto bound = start + timing_.overallBound;
   auto lastDatagram = start;
+  lastDatagram_.reset();
   while (true) {
     const auto deadline = std::min(lastDatagram + timing_.silence, bound);
     const auto now = Clock::now();
@@ -74,6 +75,7 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
       if (status == UdpSocket::Receive::kError) return;
       if (status == UdpSocket::Receive::kNothing) break;
       lastDatagram = Clock::now();
+      lastDatagram_ = lastDatagram;
       for (std::size_t i = 0; i < batch.Size(); ++i) {
         const UdpSocket::Datagram& datagram = batch.At(i);
         if (IsWithinProtocolSize(datagram) && handler(batch.BytesAt(i), datagram.from)) return;

@@ -58,6 +58,10 @@ class CNetProcApp {
   Ipv4Endpoint Remote() const { return remote_; }
   bool IsBroadcast() const { return broadcast_; }
   int ReceiveBufferBytes() const { return receiveBufferBytes_; }
+  // When the last datagram of the latest receive loop arrived, if any did.
+  std::optional<std::chrono::steady_clock::time_point> LastDatagramTime() const {
+    return lastDatagram_;
+  }
 
  private:
   template <typename Handler>
@@ -71,6 +75,7 @@ class CNetProcApp {
   Ipv4Endpoint local_;
   bool broadcast_ = false;
   int receiveBufferBytes_ = 0;
+  std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
   UdpSocket socket_;
 };
 

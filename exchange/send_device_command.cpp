@@ -28,14 +28,22 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
   CNetProcApp exchange(context.notifier, context.timing);
   const auto request =
       EncodePacket(command, command == CMD_SET_CONFIG ? body : std::span<const std::uint8_t>{});
-  if (!exchange.OpenEndpoint(target) || !exchange.Send(request)) {
+  if (!exchange.OpenEndpoint(target)) {
     context.socketError = true;
     return 0;
   }
-  if (command == CMD_SET_CONFIG) {
-    return static_cast<int>(exchange.AwaitSetResult(RequestedStaticAddress(body)));
+  const auto sent = std::chrono::steady_clock::now();
+  if (!exchange.Send(request)) {
+    context.socketError = true;
+    return 0;
   }
-  return exchange.CollectDeviceReplies(table, context.watch);
+  const int result = command == CMD_SET_CONFIG
+                         ? static_cast<int>(exchange.AwaitSetResult(RequestedStaticAddress(body)))
+                         : exchange.CollectDeviceReplies(table, context.watch);
+  if (context.times) {
+    context.times->push_back({sent, exchange.LastDatagramTime(), std::chrono::steady_clock::now()});
+  }
+  return result;
 }
 
 }  // namespace brindlemoor

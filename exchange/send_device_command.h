@@ -1,14 +1,25 @@
 #pragma once
 
+#include <chrono>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string_view>
+#include <vector>
 
 #include "exchange/net_proc_app.h"
 #include "exchange/notifier.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
+
+// When one exchange sent its request, received its last datagram and ended:
+// what a scan's duration is made of.
+struct ExchangeTimes {
+  std::chrono::steady_clock::time_point sent;
+  std::optional<std::chrono::steady_clock::time_point> lastDatagram;  // none when nothing came
+  std::chrono::steady_clock::time_point ended;
+};
 
 struct ExchangeContext {
   Notifier& notifier;
@@ -18,6 +29,8 @@ struct ExchangeContext {
   // Set when the socket could not be opened or the request not sent; the
   // notifier has been told why.
   bool socketError = false;
+  // When set, every exchange that sent its request appends its times.
+  std::vector<ExchangeTimes>* times = nullptr;
 };
 
 // Runs one whole exchange: opens the socket, sends the command with its body

@@ -4,6 +4,7 @@
 #include <chrono>
 #include <functional>
 #include <future>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -338,6 +339,28 @@ TEST_F(CommandsTest, ScanCountsBothPasses) {
   ASSERT_EQ(requests.size(), 2u);
   EXPECT_EQ(requests[0].to, kAllOnesAddress);
   EXPECT_EQ(requests[0].from, (Ipv4Endpoint{kToolAddress, LOCAL_PORT}));
+}
+
+TEST_F(CommandsTest, ScanRecordsWhenEachPassSentHeardLastAndEnded) {
+  struct Case {
+    std::size_t devices;
+    bool heard;
+  };
+  for (const Case c : {Case{0, false}, Case{2, true}}) {
+    std::optional<Simulator> simulator;
+    if (c.devices > 0) simulator.emplace(c.devices);
+    std::vector<ExchangeTimes> times;
+    commands.RecordExchangeTimes(&times);
+    commands.Scan();
+    ASSERT_EQ(times.size(), 2u) << c.devices;
+    for (const ExchangeTimes& pass : times) {
+      EXPECT_EQ(pass.lastDatagram.has_value(), c.heard) << c.devices;
+      const auto silenceFrom = pass.lastDatagram.value_or(pass.sent);
+      EXPECT_LE(pass.sent, silenceFrom);
+      EXPECT_GE(pass.ended - silenceFrom, 1000ms) << c.devices;
+    }
+    EXPECT_LE(times[0].ended, times[1].sent);
+  }
 }
 
 TEST_F(CommandsTest, ScanWithNoDeviceReportsZero) {
