@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "cli/cell_argument.h"
+#include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
 #include "exchange/device_commands.h"
 #include "exchange/messages.h"
@@ -53,11 +54,15 @@ int Report(const CommandOutcome& outcome, std::ostream& out, std::ostream& err) 
 
 }  // namespace
 
-int RunScan(OutputFormat format, std::ostream& out, std::ostream& err) {
+int RunScan(OutputFormat format, bool showPassTimes, std::ostream& out, std::ostream& err) {
   DeviceTable table;
   StreamNotifier notifier(err);
-  const CommandOutcome outcome = DeviceCommands(table, notifier).Scan();
+  DeviceCommands commands(table, notifier);
+  std::vector<ExchangeTimes> passes;
+  if (showPassTimes) commands.RecordExchangeTimes(&passes);
+  const CommandOutcome outcome = commands.Scan();
   out << FormatTable(table, format) << std::flush;
+  err << DescribePassTimes(passes);
   // The count is for people; stdout stays pure table data for programs.
   err << outcome.message << '\n';
   return outcome.success ? kExitSuccess : kExitFailure;

@@ -30,8 +30,9 @@ struct RebootArguments {
 };
 
 // Each command runs one exchange: results go to `out`, messages to `err`.
-// Each returns the exit code.
-int RunScan(OutputFormat format, std::ostream& out, std::ostream& err);
+// Each returns the exit code. A scan with `showPassTimes` also tells on `err`
+// how long each discovery pass took.
+int RunScan(OutputFormat format, bool showPassTimes, std::ostream& out, std::ostream& err);
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err);
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err);
 

@@ -23,6 +23,9 @@ int main(int argc, char** argv) {
   scan->add_option("--format", formatName, "Output form")
       ->check(CLI::IsMember(formats))
       ->capture_default_str();
+  bool showPassTimes = false;
+  scan->add_flag("--timing", showPassTimes,
+                 "Tell on stderr how long each pass took and when its last reply came");
 
   auto* set = app.add_subcommand("set", "Send new settings to one device");
   SetArguments setArguments;
@@ -53,7 +56,7 @@ int main(int argc, char** argv) {
     return error.get_exit_code() == 0 ? kExitSuccess : kExitUsage;
   }
 
-  if (scan->parsed()) return RunScan(formats.at(formatName), std::cout, std::cerr);
+  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, std::cout, std::cerr);
   if (set->parsed()) return RunSet(setArguments, std::cout, std::cerr);
   if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
   return RunReboot(rebootArguments, std::cout, std::cerr);

@@ -1,5 +1,6 @@
 // The command-line tool as its users run it: the real binary against
 // simulated devices, in a network of its own.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <netinet/in.h>
@@ -217,6 +218,28 @@ TEST_F(CliTest, ScanWithoutDevicesListsNone) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_EQ(result.out, "[]\n");
   EXPECT_EQ(result.err, messages::DevicesFound(0) + "\n");
+}
+
+TEST_F(CliTest, ScanTimingTellsEachPassBeforeTheCount) {
+  struct Case {
+    std::size_t devices;
+    std::string replyPattern;
+  };
+  const Case cases[] = {{0, "no reply"}, {3, "last reply at [0-9]+\\.[0-9]{6} s"}};
+  for (const Case& c : cases) {
+    if (c.devices > 0) StartDevices(c.devices);
+    const ProcessResult result = RunCli({"scan", "--format", "json", "--timing"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    const auto lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 3u) << result.err;
+    for (int pass = 1; pass <= 2; ++pass) {
+      EXPECT_THAT(lines[pass - 1],
+                  testing::MatchesRegex("pass " + std::to_string(pass) + ": [0-9]+\\.[0-9]{6} s, " +
+                                        c.replyPattern))
+          << c.devices;
+    }
+    EXPECT_EQ(lines[2], messages::DevicesFound(static_cast<unsigned>(c.devices)));
+  }
 }
 
 TEST_F(CliTest, ScanReportsABusyPortOnStderr) {

@@ -1,7 +1,9 @@
 // The command-line tool's formatting and argument rules; nothing here sends.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstddef>
+#include <optional>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -10,6 +12,7 @@
 
 #include "cli/cell_argument.h"
 #include "cli/display_width.h"
+#include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
 #include "cli/table_format.h"
 #include "table/device_table.h"
@@ -138,6 +141,23 @@ TEST(TableFormatTest, FormatSelectsTheForm) {
   EXPECT_EQ(FormatTable(table, OutputFormat::kText), FormatTableText(table));
   EXPECT_EQ(FormatTable(table, OutputFormat::kCsv), FormatTableCsv(table));
   EXPECT_EQ(FormatTable(table, OutputFormat::kJson), FormatTableJson(table));
+}
+
+TEST(PassTimingTest, OneLinePerPassInSecondsFromItsRequest) {
+  using std::chrono::microseconds;
+  const std::chrono::steady_clock::time_point sent{std::chrono::seconds(50)};
+  struct Case {
+    std::vector<ExchangeTimes> passes;
+    std::string lines;
+  };
+  const Case cases[] = {
+      {{}, ""},
+      {{{sent, sent + microseconds(203871), sent + microseconds(1204113)},
+        {sent, std::nullopt, sent + microseconds(1000520)}},
+       "pass 1: 1.204113 s, last reply at 0.203871 s\n"
+       "pass 2: 1.000520 s, no reply\n"},
+  };
+  for (const Case& c : cases) EXPECT_EQ(DescribePassTimes(c.passes), c.lines);
 }
 
 TEST(CellArgumentTest, AcceptsWhatTheColumnAccepts) {
