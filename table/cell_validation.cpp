@@ -24,7 +24,8 @@ bool IsMacText(std::string_view text) {
 int ValidateCellText(int column, std::string_view text) {
   switch (column) {
     case kColumnSerialNumber:
-      return text.size() == 8;
+      // A NUL ends the text on the wire: the device would get a shorter one.
+      return text.size() == 8 && text.find('\0') == std::string_view::npos;
     case kColumnDhcp:
       return text == "0" || text == "1";
     case kColumnStaticIp:

@@ -66,6 +66,8 @@ TEST_F(CellEditSessionTest, CommitFollowsTheColumnRule) {
        "AB\xF0\x9F\x98\x80"
        "3456",
        CellEditSession::Commit::kRefused, "AB123456"},
+      {kColumnSerialNumber, std::string("ABCD\0FGH", 8), CellEditSession::Commit::kRefused,
+       "AB123456"},
       {kColumnDhcp, "1", CellEditSession::Commit::kAccepted, "1"},
       {kColumnDhcp, "true", CellEditSession::Commit::kRefused, "0"},
       {kColumnStaticIp, "10.0.0.1", CellEditSession::Commit::kAccepted, "10.0.0.1"},

@@ -190,6 +190,8 @@ TEST(CellValidation, EachColumnHasItsRule) {
       {kColumnSerialNumber, "1234567", 0},
       {kColumnSerialNumber, "123456789", 0},
       {kColumnSerialNumber, "", 0},
+      {kColumnSerialNumber, std::string("AB\0CDEFG", 8), 0},  // would reach the device as "AB"
+      {kColumnSerialNumber, std::string("ABCDEFG\0", 8), 0},
       {kColumnDhcp, "0", 1},
       {kColumnDhcp, "1", 1},
       {kColumnDhcp, "", 0},
