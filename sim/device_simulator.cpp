@@ -90,7 +90,15 @@ DeviceSimulator::DeviceSimulator(SimulatorOptions options, std::vector<Simulated
     : options_(std::move(options)),
       devices_(std::move(devices)),
       silentUntil_(devices_.size()),
-      random_(options_.seed) {}
+      random_(options_.seed) {
+  // Seeds of their own, so that faults do not follow the reply delays' choices.
+  if (options_.faults.ShapesReplies()) {
+    faults_ = std::make_unique<FaultInjector>(options_.faults, options_.seed + 1);
+  }
+  if (options_.faults.junkFloodRate > 0) {
+    flood_ = std::make_unique<JunkFlood>(options_.faults.junkFloodRate, options_.seed + 2);
+  }
+}
 
 DeviceSimulator::~DeviceSimulator() { Stop(); }
 
@@ -106,6 +114,12 @@ bool DeviceSimulator::Start(std::string* error) {
     socket_.Close();
     return false;
   }
+  if (flood_ && !flood_->Start(options_.bindAddress, error)) {
+    socket_.Close();
+    close(wakeFd_);
+    wakeFd_ = -1;
+    return false;
+  }
   thread_ = std::thread([this] { Run(); });
   return true;
 }
@@ -116,6 +130,7 @@ void DeviceSimulator::Stop() {
   // Cannot fail short of the counter overflowing, which one write never does.
   [[maybe_unused]] const ssize_t written = write(wakeFd_, &wake, sizeof wake);
   thread_.join();
+  if (flood_) flood_->Stop();
   socket_.Close();
   close(wakeFd_);
   wakeFd_ = -1;
@@ -180,11 +195,13 @@ void DeviceSimulator::Handle(std::span<const std::uint8_t> datagram, const Arriv
   }
   const auto header = DecodeHeader(datagram);
   if (!header || header->magic != PACKET_MAGIC) return;
+  if (flood_) flood_->Aim(arrival.from);
   switch (header->command) {
     case CMD_DISCOVER:
       AnswerDiscover(arrival);
       break;
     case CMD_SET_CONFIG:
+      if (faults_) faults_->AnswerAsStranger(arrival, replies_);
       AnswerSetConfig(datagram, arrival);
       break;
     case CMD_REBOOT:
@@ -249,10 +266,15 @@ void DeviceSimulator::QueueReply(std::span<const std::uint8_t> bytes, std::size_
   // Devices without an address of their own answer from wherever the request
   // arrived.
   const std::uint32_t own = devices_[device].address;
-  replies_.Push({Clock::now() + delay,
-                 {bytes.begin(), bytes.end()},
-                 own != 0 ? own : arrival.localAddress,
-                 arrival.from});
+  PendingReply reply{Clock::now() + delay,
+                     {bytes.begin(), bytes.end()},
+                     own != 0 ? own : arrival.localAddress,
+                     arrival.from};
+  if (faults_) {
+    faults_->Shape(std::move(reply), replies_);
+  } else {
+    replies_.Push(std::move(reply));
+  }
 }
 
 bool DeviceSimulator::SendDueReplies() {

@@ -16,6 +16,9 @@
 
 #include "exchange/udp_socket.h"
 #include "protocol/device_record.h"
+#include "sim/fault_injection.h"
+#include "sim/fault_options.h"
+#include "sim/junk_flood.h"
 #include "sim/multi_address_socket.h"
 #include "sim/reply_queue.h"
 
@@ -36,7 +39,9 @@ struct SimulatorOptions {
   std::uint16_t port = 8010;
   std::chrono::milliseconds rebootSilence{3000};
   std::chrono::milliseconds jitter{0};  // each reply waits a random 0..jitter
+  // Of the reply delays and the faults.
   std::uint32_t seed = 1;
+  FaultOptions faults;
   // Keeps every received datagram for Requests(); a long run may rather not.
   bool recordRequests = true;
 };
@@ -74,6 +79,11 @@ class DeviceSimulator {
   std::vector<ReceivedRequest> Requests() const;
   std::vector<SimulatedDevice> Devices() const;
 
+  // Junk datagrams the flood fault has sent so far, and how many per second
+  // since its first one; both 0 without a flood.
+  std::uint64_t JunkFloodSent() const { return flood_ ? flood_->Sent() : 0; }
+  double JunkFloodRate() const { return flood_ ? flood_->AchievedRate() : 0; }
+
  private:
   using Arrival = MultiAddressSocket::Arrival;
 
@@ -106,6 +116,9 @@ class DeviceSimulator {
   ReplyQueue replies_;
   std::vector<Clock::time_point> silentUntil_;  // per device, after a reboot
   std::mt19937 random_;
+  // Only there when a fault is asked for.
+  std::unique_ptr<FaultInjector> faults_;
+  std::unique_ptr<JunkFlood> flood_;
   std::thread thread_;
 };
 

@@ -10,14 +10,17 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "protocol/ipv4_text.h"
 #include "sim/device_simulator.h"
+#include "sim/fault_options.h"
 
 namespace {
 
 using brindlemoor::FormatIpv4;
 using brindlemoor::ParseIpv4Text;
+using brindlemoor::sim::AddFault;
 using brindlemoor::sim::DeviceSimulator;
 using brindlemoor::sim::SimulatorOptions;
 
@@ -61,8 +64,20 @@ int main(int argc, char** argv) {
   app.add_option("--jitter-ms", jitterMs, "Each reply waits a random 0 to J milliseconds")
       ->check(CLI::Range(0, 60000))
       ->capture_default_str();
-  app.add_option("--seed", options.seed, "Seed of the reply delays")->capture_default_str();
+  app.add_option("--seed", options.seed, "Seed of the reply delays and the faults")
+      ->capture_default_str();
   app.add_flag("--quiet", quiet, "Do not log each request");
+  std::vector<std::string> faults;
+  app.add_option("--fault", faults, "Misbehave as a hostile or broken network would (see below)")
+      ->delimiter(',')
+      ->type_name("FAULT")
+      ->check(CLI::Validator(
+          [](std::string& text) {
+            brindlemoor::sim::FaultOptions scratch;
+            return AddFault(text, scratch).value_or("");
+          },
+          ""));
+  app.footer(std::string(brindlemoor::sim::kFaultHelp));
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -78,6 +93,7 @@ int main(int argc, char** argv) {
     }
   }
   options.bindAddress = *ParseIpv4Text(bindAddress);
+  for (const std::string& fault : faults) AddFault(fault, options.faults);
   options.rebootSilence =
       std::chrono::round<std::chrono::milliseconds>(std::chrono::duration<double>(rebootSeconds));
   options.jitter = std::chrono::milliseconds(jitterMs);
@@ -105,5 +121,9 @@ int main(int argc, char** argv) {
   int signal = 0;
   sigwait(&stopSignals, &signal);
   simulator.Stop();
+  if (options.faults.junkFloodRate > 0) {
+    std::cerr << "junk flood: " << simulator.JunkFloodSent() << " datagrams, "
+              << static_cast<unsigned long>(simulator.JunkFloodRate()) << " per second\n";
+  }
   return 0;
 }
