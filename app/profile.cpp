@@ -109,6 +109,10 @@ int LeadingInteger(std::string_view text) {
 
 int ReadProfileInt(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, int fallback) {
+  // Opening a named pipe waits for a writer and a device may never end:
+  // either would keep the program from starting.
+  std::error_code error;
+  if (!std::filesystem::is_regular_file(file, error)) return fallback;
   std::ifstream in(file, std::ios::binary);
   if (!in) return fallback;
   const auto value = FindValue(in, section, key);

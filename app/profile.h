@@ -10,7 +10,8 @@ namespace brindlemoor {
 // first section and the first key of that name count, the value's leading
 // integer is taken (decimal, or 0x/0o/0b prefixed, with an optional sign) and
 // a value without digits reads as 0. A missing file, section, key or an empty
-// value gives `fallback`.
+// value gives `fallback`, and so does anything but a regular file (or a link
+// to one).
 int ReadProfileInt(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, int fallback);
 

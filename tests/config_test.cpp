@@ -1,9 +1,19 @@
 #include <gtest/gtest.h>
 
+#include <linux/capability.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <sys/wait.h>
 #include <unistd.h>
+
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <optional>
 #include <string>
+#include <thread>
 
 #include "app/language_setting.h"
 #include "app/profile.h"
@@ -80,6 +90,125 @@ TEST(LanguageSetting, ComesFromBesideTheExecutableNeverTheWorkingDirectory) {
   EXPECT_EQ(ConfigPathBeside(executable), program.path() / "config.ini");
 
   fs::current_path(previous);
+}
+
+// ReadLanguageCode in a child process without any capability, so that file
+// permissions hold even for root, and that a read which never ends can be
+// stopped. Nothing when it did not return within `limit`.
+std::optional<int> LanguageCodeAsUnprivileged(const fs::path& executable,
+                                              std::chrono::milliseconds limit) {
+  int result[2];
+  if (pipe(result) != 0) return std::nullopt;
+  const pid_t child = fork();
+  if (child == 0) {
+    __user_cap_header_struct header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct none[2]{};
+    if (syscall(SYS_capset, &header, none) != 0) _exit(2);
+    const int code = ReadLanguageCode(executable);
+    _exit(write(result[1], &code, sizeof code) == sizeof code ? 0 : 1);
+  }
+  close(result[1]);
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  int status = 0;
+  while (waitpid(child, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      kill(child, SIGKILL);
+      waitpid(child, &status, 0);
+      close(result[0]);
+      return std::nullopt;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  int code = -1;
+  const bool read = ::read(result[0], &code, sizeof code) == sizeof code;
+  close(result[0]);
+  if (!read || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return std::nullopt;
+  return code;
+}
+
+TEST(LanguageSetting, BrokenEnvironmentsReadAsNoLanguageAndNeverHang) {
+  struct Case {
+    const char* name;
+    // Prepares the executable's directory; returns the executable's path.
+    std::function<fs::path(const fs::path& dir)> prepare;
+    int expected;
+  };
+  const auto english = [](const fs::path& dir) {
+    std::ofstream(dir / "config.ini") << "[System]\nLanguage=11\n";
+  };
+  const Case cases[] = {
+      {"executable's directory gone",
+       [](const fs::path& dir) { return dir / "gone" / "brindlemoor"; }, 0},
+      {"read-only directory and file",
+       [&](const fs::path& dir) {
+         english(dir);
+         fs::permissions(dir / "config.ini",
+                         fs::perms::owner_read | fs::perms::group_read | fs::perms::others_read);
+         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+         return dir / "brindlemoor";
+       },
+       11},
+      {"config.ini unreadable",
+       [&](const fs::path& dir) {
+         english(dir);
+         fs::permissions(dir / "config.ini", fs::perms::none);
+         return dir / "brindlemoor";
+       },
+       0},
+      {"directory not searchable",
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "locked");
+         english(dir / "locked");
+         fs::permissions(dir / "locked", fs::perms::none);
+         return dir / "locked" / "brindlemoor";
+       },
+       0},
+      {"config.ini is a directory",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "config.ini");
+         return dir / "brindlemoor";
+       },
+       0},
+      {"config.ini links to nothing",
+       [](const fs::path& dir) {
+         fs::create_symlink(dir / "nowhere.ini", dir / "config.ini");
+         return dir / "brindlemoor";
+       },
+       0},
+      {"config.ini links to a file elsewhere",
+       [&](const fs::path& dir) {
+         fs::create_directory(dir / "elsewhere");
+         english(dir / "elsewhere");
+         fs::create_symlink(dir / "elsewhere" / "config.ini", dir / "config.ini");
+         return dir / "brindlemoor";
+       },
+       11},
+      // Neither ends: reading one would keep the program from ever starting.
+      {"config.ini is a named pipe nobody writes to",
+       [](const fs::path& dir) {
+         mkfifo((dir / "config.ini").c_str(), 0644);
+         return dir / "brindlemoor";
+       },
+       0},
+      {"config.ini links to an endless device",
+       [](const fs::path& dir) {
+         fs::create_symlink("/dev/zero", dir / "config.ini");
+         return dir / "brindlemoor";
+       },
+       0},
+  };
+  for (const Case& c : cases) {
+    TempDir dir;
+    fs::permissions(dir.path(),
+                    fs::perms::owner_all | fs::perms::group_exec | fs::perms::others_exec);
+    const fs::path executable = c.prepare(dir.path());
+    EXPECT_EQ(LanguageCodeAsUnprivileged(executable, std::chrono::seconds(10)), c.expected)
+        << c.name;
+    fs::permissions(dir.path(), fs::perms::owner_all);
+    for (const auto& entry : fs::recursive_directory_iterator(dir.path())) {
+      if (entry.is_directory() && !entry.is_symlink()) fs::permissions(entry, fs::perms::owner_all);
+    }
+  }
 }
 
 }  // namespace
