@@ -66,6 +66,14 @@ TEST(ProfileInt, ReadsAsTheWindowsProfileFunctionsDo) {
       {"binary", std::string("\0\xFF[System\x01\n=\n\0Language=9", 24), -7},
       {"huge line before the key", "[System]\n" + std::string(1 << 20, 'x') + "\nLanguage=11\n",
        11},
+      {"huge file before the section",
+       [] {
+         std::string lines;
+         for (int i = 0; i < 200000; ++i) lines += "Key" + std::to_string(i) + "=value\r\n";
+         return lines + "[System]\nLanguage=11\n";
+       }(),
+       11},
+      {"section name in another case, key twice", "[sYsTeM]\nLANGUAGE=11\nLanguage=10\n", 11},
   };
   TempDir dir;
   for (const auto& c : cases) {
