@@ -321,6 +321,19 @@ TEST_F(CliTest, RefusedValuesSendNothing) {
       {SetCommand("--static-ip", "00000000000010.1"), "(STATIC IP is 16 bytes long"},
       {{"reboot", "--target", kFirstDeviceText, "--mac", "00:11:22:33:44:5G"}, "(--mac: "},
       {{"reboot", "--target", "\xC0\xAF"}, "(--target: "},
+      {SetCommand("--sn", ""), "(--sn: must be 8 bytes in code page 936, not 0)"},
+      {SetCommand("--dhcp", ""), "(--dhcp: must be 0 or 1)"},
+      {SetCommand("--dhcp", "01"), "(--dhcp: must be 0 or 1)"},
+      {SetCommand("--dhcp", " 1"), "(--dhcp: must be 0 or 1)"},
+      {SetCommand("--static-ip", ""), "(--static-ip: is not an IPv4 address)"},
+      {SetCommand("--static-ip", "255.255.255.255"), "(--static-ip: is not an IPv4 address)"},
+      {SetCommand("--static-ip", "1.2.3.4.5"), "(--static-ip: is not an IPv4 address)"},
+      {SetCommand("--static-ip", "10.0.0.1 "), "(--static-ip: is not an IPv4 address)"},
+      {SetCommand("--mac", ""), "(--mac: must be six two-digit hexadecimal numbers"},
+      {SetCommand("--mac", "001122334455"), "(--mac: must be six"},
+      {SetCommand("--mac", "00:11:22:33:44:55:66"), "(--mac: must be six"},
+      {SetCommand("--mac", "00-11-22-33-44-55"), "(--mac: must be six"},
+      {{"reboot", "--target", kFirstDeviceText, "--mac", ""}, "(--mac: must be six"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -330,6 +343,56 @@ TEST_F(CliTest, RefusedValuesSendNothing) {
     EXPECT_EQ(result.err.rfind(messages::kFormatError, 0), 0u) << result.err;
     EXPECT_NE(result.err.find(c.complaint), std::string::npos) << result.err;
   }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, TargetsThatCannotAnswerFailWithoutSending) {
+  StartDevices(1);
+  struct Case {
+    std::string target;
+    std::string complaint;  // before the failure, or nothing when the request went out
+  };
+  const Case cases[] = {
+      {"hello", "Cannot send to hello: not an IPv4 address\n"},
+      {"198.18.1.1.1", "Cannot send to 198.18.1.1.1: not an IPv4 address\n"},
+      {"198.18.1.x", "Cannot send to 198.18.1.x: not an IPv4 address\n"},
+      // An address of a network nobody is on: the request leaves, nothing answers.
+      {"203.0.113.9", ""},
+  };
+  for (const Case& c : cases) {
+    for (const auto& arguments : {SetCommand("--target", c.target),
+                                  std::vector<std::string>{"reboot", "--target", c.target}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      const ProcessResult result = RunCli(arguments);
+      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.out, "");
+      EXPECT_EQ(result.err, c.complaint + std::string(messages::kFail) + "\n");
+    }
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, SetAndRebootReportABusyPortAndSendNothing) {
+  StartDevices(1);
+  const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
+  ASSERT_GE(blocker, 0);
+  sockaddr_in local{};
+  local.sin_family = AF_INET;
+  local.sin_port = htons(8011);
+  ASSERT_EQ(bind(blocker, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+
+  for (const auto& arguments :
+       {SetCommand(), std::vector<std::string>{"reboot", "--target", kFirstDeviceText}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    const auto lines = Lines(result.err);
+    ASSERT_EQ(lines.size(), 2u) << result.err;
+    EXPECT_EQ(lines[0].rfind("Cannot listen on UDP port 8011: ", 0), 0u) << lines[0];
+    EXPECT_EQ(lines[1], messages::kFail);
+  }
+  close(blocker);
   EXPECT_TRUE(Requests().empty());
 }
 
