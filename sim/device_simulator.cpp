@@ -27,6 +27,8 @@ constexpr std::size_t kLargestDatagram = 65507;
 // Datagrams taken per turn of the loop, so that a flood of requests cannot
 // hold back replies that are due.
 constexpr int kReceiveBatch = 64;
+// Due replies taken from the queue and sent together.
+constexpr std::size_t kSendBatch = 1024;
 // How long one reply may wait for buffer space before it is given up.
 constexpr milliseconds kSendPatience{1000};
 
@@ -278,10 +280,26 @@ void DeviceSimulator::QueueReply(std::span<const std::uint8_t> bytes, std::size_
 }
 
 bool DeviceSimulator::SendDueReplies() {
-  while (auto reply = replies_.PopDue(Clock::now())) {
-    if (!SendReply(*reply)) return false;
+  std::vector<PendingReply> due;
+  std::vector<MultiAddressSocket::Outgoing> outgoing;
+  while (true) {
+    const auto now = Clock::now();
+    while (due.size() < kSendBatch) {
+      auto reply = replies_.PopDue(now);
+      if (!reply) break;
+      due.push_back(std::move(*reply));
+    }
+    if (due.empty()) return true;
+    outgoing.clear();
+    for (const PendingReply& reply : due) outgoing.push_back({reply.bytes, reply.source, reply.to});
+    // Most replies go many to a system call; one that cannot go at once
+    // waits for room on its own.
+    for (std::size_t done = 0; done < due.size();) {
+      done += socket_.SendEach(std::span(outgoing).subspan(done));
+      if (done < due.size() && !SendReply(due[done++])) return false;
+    }
+    due.clear();
   }
-  return true;
 }
 
 bool DeviceSimulator::SendReply(const PendingReply& reply) {

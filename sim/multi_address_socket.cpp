@@ -3,6 +3,8 @@
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <sys/socket.h>
+#include <algorithm>
+#include <array>
 #include <cerrno>
 #include <cstring>
 
@@ -22,6 +24,35 @@ void EnlargeSendBuffer(NativeSocket socket, int bytes) {
   }
 }
 
+// A datagram to send from a chosen source address, with room for all a
+// sendmsg needs to point at.
+struct SourcedMessage {
+  sockaddr_in address{};
+  iovec data{};
+  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
+
+  void Fill(msghdr& message, const MultiAddressSocket::Outgoing& datagram) {
+    address.sin_family = AF_INET;
+    address.sin_port = htons(datagram.to.port);
+    address.sin_addr.s_addr = htonl(datagram.to.address);
+    data = {const_cast<std::uint8_t*>(datagram.bytes.data()), datagram.bytes.size()};
+    message = {};
+    message.msg_name = &address;
+    message.msg_namelen = sizeof address;
+    message.msg_iov = &data;
+    message.msg_iovlen = 1;
+    message.msg_control = control;
+    message.msg_controllen = sizeof control;
+    cmsghdr* entry = CMSG_FIRSTHDR(&message);
+    entry->cmsg_level = IPPROTO_IP;
+    entry->cmsg_type = IP_PKTINFO;
+    entry->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
+    in_pktinfo info{};
+    info.ipi_spec_dst.s_addr = htonl(datagram.source);
+    std::memcpy(CMSG_DATA(entry), &info, sizeof info);
+  }
+};
+
 }  // namespace
 
 bool MultiAddressSocket::Open(Ipv4Endpoint local, std::string* error) {
@@ -35,6 +66,12 @@ bool MultiAddressSocket::Open(Ipv4Endpoint local, std::string* error) {
   if (setsockopt(socket_.Native(), IPPROTO_IP, IP_PKTINFO, &enabled, sizeof enabled) != 0) {
     return fail("cannot ask for packet information");
   }
+  // Spares each reply the kernel's test that its source address is local: a
+  // walk along a hash chain that, with tens of thousands of addresses in the
+  // namespace, costs more than the rest of the send. The sources are the
+  // devices' own addresses all the same. Only a privileged process may skip
+  // the test; any other sends as before, only slower.
+  setsockopt(socket_.Native(), IPPROTO_IP, IP_TRANSPARENT, &enabled, sizeof enabled);
   socket_.EnlargeReceiveBuffer(kBufferRequest);
   EnlargeSendBuffer(socket_.Native(), kBufferRequest);
   if (!socket_.SetNonBlocking()) return fail("cannot make the socket non-blocking");
@@ -85,33 +122,34 @@ MultiAddressSocket::Receive MultiAddressSocket::ReceiveFrom(std::span<std::uint8
 
 MultiAddressSocket::Send MultiAddressSocket::SendFrom(std::span<const std::uint8_t> datagram,
                                                       std::uint32_t source, Ipv4Endpoint to) {
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_port = htons(to.port);
-  address.sin_addr.s_addr = htonl(to.address);
-  iovec data{const_cast<std::uint8_t*>(datagram.data()), datagram.size()};
-  alignas(cmsghdr) char control[CMSG_SPACE(sizeof(in_pktinfo))] = {};
-  msghdr message{};
-  message.msg_name = &address;
-  message.msg_namelen = sizeof address;
-  message.msg_iov = &data;
-  message.msg_iovlen = 1;
-  message.msg_control = control;
-  message.msg_controllen = sizeof control;
-  cmsghdr* entry = CMSG_FIRSTHDR(&message);
-  entry->cmsg_level = IPPROTO_IP;
-  entry->cmsg_type = IP_PKTINFO;
-  entry->cmsg_len = CMSG_LEN(sizeof(in_pktinfo));
-  in_pktinfo info{};
-  info.ipi_spec_dst.s_addr = htonl(source);
-  std::memcpy(CMSG_DATA(entry), &info, sizeof info);
-
+  SourcedMessage sourced;
+  msghdr message;
+  sourced.Fill(message, {datagram, source, to});
   const ssize_t sent = sendmsg(socket_.Native(), &message, MSG_DONTWAIT);
   if (sent >= 0)
     return static_cast<std::size_t>(sent) == datagram.size() ? Send::kSent : Send::kFailed;
   if (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR) return Send::kBufferFull;
   if (errno == ENOBUFS) return Send::kNoBuffers;
   return Send::kFailed;
+}
+
+std::size_t MultiAddressSocket::SendEach(std::span<const Outgoing> datagrams) {
+  constexpr std::size_t kMostAtOnce = 256;
+  std::array<SourcedMessage, kMostAtOnce> sourced;
+  std::array<mmsghdr, kMostAtOnce> messages;
+  std::size_t done = 0;
+  while (done < datagrams.size()) {
+    const std::size_t count = std::min(datagrams.size() - done, kMostAtOnce);
+    for (std::size_t i = 0; i < count; ++i) {
+      sourced[i].Fill(messages[i].msg_hdr, datagrams[done + i]);
+    }
+    const int sent =
+        sendmmsg(socket_.Native(), messages.data(), static_cast<unsigned>(count), MSG_DONTWAIT);
+    if (sent <= 0) return done;
+    done += static_cast<std::size_t>(sent);
+    if (static_cast<std::size_t>(sent) < count) return done;
+  }
+  return done;
 }
 
 }  // namespace brindlemoor::sim

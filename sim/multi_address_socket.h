@@ -41,6 +41,15 @@ class MultiAddressSocket {
   // A source of 0 leaves the choice to the system.
   Send SendFrom(std::span<const std::uint8_t> datagram, std::uint32_t source, Ipv4Endpoint to);
 
+  struct Outgoing {
+    std::span<const std::uint8_t> bytes;
+    std::uint32_t source = 0;
+    Ipv4Endpoint to;
+  };
+  // Sends datagrams in order, many per system call, until one cannot go at
+  // once; returns how many went. That one is for SendFrom to retry.
+  std::size_t SendEach(std::span<const Outgoing> datagrams);
+
  private:
   UdpSocket socket_;
 };
