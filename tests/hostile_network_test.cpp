@@ -16,6 +16,7 @@
 #include "exchange/device_commands.h"
 #include "exchange/messages.h"
 #include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
 #include "sim/device_simulator.h"
 #include "sim/fault_options.h"
 #include "sim/junk_datagrams.h"
@@ -203,6 +204,43 @@ TEST(JunkFloodTest, EveryDeviceIsFoundAndTheScanEndsAtItsBound) {
               static_cast<unsigned long long>(sent), rate, kRate,
               std::chrono::duration<double>(took).count());
   testing::Test::RecordProperty("junk_flood_rate", std::to_string(static_cast<long>(rate)));
+}
+
+TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
+  struct Case {
+    const char* fault;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      // Bytes code page 936 does not define travel back as they came.
+      {"non-gbk", messages::kSuccess},
+      // Texts without room for their NUL cannot be sent whole: nothing goes.
+      {"full-width", messages::kFormatError},
+  };
+  for (const Case& c : cases) {
+    const auto simulator = StartSimulator({c.fault}, 1);
+    DeviceTable table;
+    SilentNotifier notifier;
+    DeviceCommands commands(table, notifier);
+    commands.Scan();
+    ASSERT_EQ(table.RowCount(), 1u) << c.fault;
+    const auto shown = table.ReadRow(0).record;
+    const auto requestsBefore = simulator->Requests().size();
+
+    EXPECT_EQ(commands.SetConfig(0).message, c.message) << c.fault;
+    const auto requests = simulator->Requests();
+    if (c.message == messages::kFormatError) {
+      EXPECT_EQ(requests.size(), requestsBefore) << c.fault;
+      continue;
+    }
+    ASSERT_EQ(requests.size(), requestsBefore + 1) << c.fault;
+    const auto& sent = requests.back().bytes;
+    ASSERT_EQ(sent.size(), kHeaderSize + kDeviceRecordSize) << c.fault;
+    EXPECT_EQ(DecodeDeviceRecord(std::span<const std::uint8_t, kDeviceRecordSize>(
+                  sent.data() + kHeaderSize, kDeviceRecordSize)),
+              shown)
+        << c.fault;
+  }
 }
 
 enum class Command { kSet, kReboot };
