@@ -307,6 +307,20 @@ def plot(report, path):
     figure.savefig(path, dpi=100)
 
 
+def update_readme(readme, results_markdown):
+    """Puts the results between the README's markers, under its Performance
+    heading."""
+    begin, end = "<!-- bench-results:begin -->", "<!-- bench-results:end -->"
+    text = readme.read_text()
+    if begin not in text or end not in text:
+        return
+    body = results_markdown.split("\n", 2)[2]  # without the document's own title
+    body = body.replace("\n## ", "\n### ").replace("(rows-found.png)",
+                                                    "(bench/results/rows-found.png)")
+    head, rest = text.split(begin, 1)
+    readme.write_text(head + begin + "\n" + body.strip() + "\n" + end + rest.split(end, 1)[1])
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=Path, required=True)
@@ -359,7 +373,9 @@ def main():
     args.output.mkdir(parents=True, exist_ok=True)
     (args.output / "latest.json").write_text(json.dumps(report, indent=1) + "\n")
     plot(report, args.output / "rows-found.png")
-    (args.output / "latest.md").write_text(markdown(report))
+    results_markdown = markdown(report)
+    (args.output / "latest.md").write_text(results_markdown)
+    update_readme(root / "README.md", results_markdown)
     print(f"results in {args.output}/latest.md", file=sys.stderr)
 
 
