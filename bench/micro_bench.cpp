@@ -100,8 +100,8 @@ void ReceivePath(benchmark::State& state, std::size_t firstDevice) {
     std::size_t taken = 0;
     while (taken < kRound && receiver.ReceiveBatch(batch) == UdpSocket::Receive::kDatagram) {
       for (std::size_t i = 0; i < batch.Size(); ++i) {
-        const auto record = DecodeDiscoveryReply(batch.BytesAt(i));
-        if (record) table.AddDeviceRow(*record, FormatIpv4(batch.At(i).from.address));
+        auto record = DecodeDiscoveryReply(batch.BytesAt(i));
+        if (record) table.AddDeviceRow(std::move(*record), FormatIpv4(batch.At(i).from.address));
       }
       taken += batch.Size();
     }

@@ -1,5 +1,7 @@
 #include "exchange/reply_intake.h"
 
+#include <utility>
+
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 
@@ -11,12 +13,12 @@ bool IsWithinProtocolSize(const UdpSocket::Datagram& datagram) {
 
 int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t from,
                        std::uint32_t target, DeviceTable& table, ReplyWatch* watch) {
-  const auto record = DecodeDiscoveryReply(datagram);
+  auto record = DecodeDiscoveryReply(datagram);
   if (!record) return 0;
   if (watch && (from == target || (watch->mac && *watch->mac == record->macAddress))) {
     watch->answered = true;
   }
-  return table.AddDeviceRow(*record, FormatIpv4(from));
+  return table.AddDeviceRow(std::move(*record), FormatIpv4(from));
 }
 
 std::optional<std::uint32_t> TakeSetResult(std::span<const std::uint8_t> datagram,

@@ -1,6 +1,7 @@
 #include "protocol/ipv4_text.h"
 
 #include <array>
+#include <charconv>
 
 namespace brindlemoor {
 namespace {
@@ -66,8 +67,14 @@ std::uint32_t InetAddr(std::string_view text) {
 }
 
 std::string FormatIpv4(std::uint32_t address) {
-  return std::to_string(address >> 24) + '.' + std::to_string((address >> 16) & 0xFF) + '.' +
-         std::to_string((address >> 8) & 0xFF) + '.' + std::to_string(address & 0xFF);
+  // Written into one buffer: this runs once for every reply of a scan.
+  std::array<char, 16> text;
+  char* end = std::to_chars(text.data(), text.data() + 3, address >> 24).ptr;
+  for (int shift = 16; shift >= 0; shift -= 8) {
+    *end++ = '.';
+    end = std::to_chars(end, end + 3, (address >> shift) & 0xFF).ptr;
+  }
+  return std::string(text.data(), end);
 }
 
 }  // namespace brindlemoor

@@ -7,14 +7,19 @@ namespace brindlemoor {
 
 int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress) {
   if (HasMac(record.macAddress)) return 0;
+  return AddDeviceRow(DeviceRecord(record), std::string(liveAddress));
+}
+
+int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress) {
+  if (HasMac(record.macAddress)) return 0;
   const std::size_t n = rows_.size();
   Row& row = rows_.emplace_back();
   row[kColumnSequence] = std::to_string(n + 1);
-  row[kColumnSerialNumber] = record.serialNumber;
+  row[kColumnSerialNumber] = std::move(record.serialNumber);
   row[kColumnDhcp] = std::to_string(record.dhcpMode);
-  row[kColumnStaticIp] = record.staticIp;
-  row[kColumnLiveIp] = liveAddress;
-  row[kColumnMac] = record.macAddress;
+  row[kColumnStaticIp] = std::move(record.staticIp);
+  row[kColumnLiveIp] = std::move(liveAddress);
+  row[kColumnMac] = std::move(record.macAddress);
   IndexMac(row[kColumnMac]);
   if (openBatches_ == 0) AnnounceAppendedRows();
   return 1;

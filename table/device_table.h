@@ -51,6 +51,8 @@ class DeviceTable {
   // Appends a numbered row unless a row already shows the record's MAC text
   // (compared byte for byte). Returns 1 when a row was added, else 0.
   int AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress);
+  // The same for a record decoded for this row, which gives its texts up to it.
+  int AddDeviceRow(DeviceRecord&& record, std::string liveAddress);
 
   void Clear();
   std::size_t RowCount() const { return rows_.size(); }
