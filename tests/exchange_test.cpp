@@ -16,6 +16,7 @@
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "sim/device_simulator.h"
+#include "tests/running_simulator.h"
 
 namespace brindlemoor {
 namespace {
@@ -25,7 +26,6 @@ using namespace std::chrono_literals;
 using Bytes = std::vector<std::uint8_t>;
 
 const std::uint32_t kToolAddress = *ParseIpv4Text("198.18.0.1");
-std::uint32_t HostAddress(int i) { return *ParseIpv4Text("198.18.1." + std::to_string(i)); }
 
 class RecordingNotifier : public Notifier {
  public:
@@ -82,24 +82,11 @@ class Later {
   std::future<void> future_;
 };
 
-class Simulator {
+// Devices with the reboot silence these tests expect unless they say otherwise.
+class Simulator : public RunningSimulator {
  public:
   explicit Simulator(std::size_t count, std::chrono::milliseconds rebootSilence = 3000ms)
-      : simulator_(Options(count, rebootSilence)) {
-    std::string error;
-    EXPECT_TRUE(simulator_.Start(&error)) << error;
-  }
-  sim::DeviceSimulator* operator->() { return &simulator_; }
-
- private:
-  static sim::SimulatorOptions Options(std::size_t count, std::chrono::milliseconds rebootSilence) {
-    sim::SimulatorOptions options;
-    options.count = count;
-    options.firstAddress = HostAddress(1);
-    options.rebootSilence = rebootSilence;
-    return options;
-  }
-  sim::DeviceSimulator simulator_;
+      : RunningSimulator(count, rebootSilence) {}
 };
 
 struct ExchangeRun {

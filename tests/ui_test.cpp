@@ -34,6 +34,7 @@
 #include "sim/device_simulator.h"
 #include "table/cell_editing.h"
 #include "table/device_columns.h"
+#include "tests/running_simulator.h"
 #include "ui/brindlemoor_dlg.h"
 #include "ui/dialog_layout.h"
 #include "ui/message_box.h"
@@ -47,8 +48,6 @@ using Bytes = std::vector<std::uint8_t>;
 
 // Short enough to keep the tests quick, long enough for a loaded machine.
 constexpr ExchangeTiming kQuickTiming{300ms, 3000ms};
-
-std::uint32_t HostAddress(int i) { return *ParseIpv4Text("198.18.1." + std::to_string(i)); }
 
 QString FromUtf8(std::string_view utf8) {
   return QString::fromUtf8(utf8.data(), static_cast<qsizetype>(utf8.size()));
@@ -136,24 +135,11 @@ class ModalCloser {
   QTimer timer_;
 };
 
-class Simulator {
+// Devices with the reboot silence these tests expect unless they say otherwise.
+class Simulator : public RunningSimulator {
  public:
   explicit Simulator(std::size_t count, std::chrono::milliseconds rebootSilence = 200ms)
-      : simulator_(Options(count, rebootSilence)) {
-    std::string error;
-    EXPECT_TRUE(simulator_.Start(&error)) << error;
-  }
-  sim::DeviceSimulator* operator->() { return &simulator_; }
-
- private:
-  static sim::SimulatorOptions Options(std::size_t count, std::chrono::milliseconds rebootSilence) {
-    sim::SimulatorOptions options;
-    options.count = count;
-    options.firstAddress = HostAddress(1);
-    options.rebootSilence = rebootSilence;
-    return options;
-  }
-  sim::DeviceSimulator simulator_;
+      : RunningSimulator(count, rebootSilence) {}
 };
 
 // The record a row sends, built from what the table shows.
