@@ -3,10 +3,6 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstdint>
 #include <map>
@@ -17,6 +13,7 @@
 #include <nlohmann/json.hpp>
 
 #include "exchange/messages.h"
+#include "exchange/udp_socket.h"
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"
 #include "sim/device_simulator.h"
@@ -244,15 +241,11 @@ TEST_F(CliTest, ScanTimingTellsEachPassBeforeTheCount) {
 
 TEST_F(CliTest, ScanReportsABusyPortOnStderr) {
   StartDevices(1);
-  const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(blocker, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(8011);
-  ASSERT_EQ(bind(blocker, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+  UdpSocket blocker;  // another program on the tool's port
+  ASSERT_TRUE(blocker.Open() && blocker.Bind({0, 8011})) << LastSocketError();
 
   const ProcessResult result = RunCli({"scan", "--format", "json"});
-  close(blocker);
+  blocker.Close();
   EXPECT_EQ(result.exitCode, 1);
   EXPECT_EQ(result.out, "[]\n");
   const auto lines = Lines(result.err);
@@ -374,12 +367,8 @@ TEST_F(CliTest, TargetsThatCannotAnswerFailWithoutSending) {
 
 TEST_F(CliTest, SetAndRebootReportABusyPortAndSendNothing) {
   StartDevices(1);
-  const int blocker = socket(AF_INET, SOCK_DGRAM, 0);
-  ASSERT_GE(blocker, 0);
-  sockaddr_in local{};
-  local.sin_family = AF_INET;
-  local.sin_port = htons(8011);
-  ASSERT_EQ(bind(blocker, reinterpret_cast<const sockaddr*>(&local), sizeof local), 0);
+  UdpSocket blocker;  // another program on the tool's port
+  ASSERT_TRUE(blocker.Open() && blocker.Bind({0, 8011})) << LastSocketError();
 
   for (const auto& arguments :
        {SetCommand(), std::vector<std::string>{"reboot", "--target", kFirstDeviceText}}) {
@@ -392,7 +381,7 @@ TEST_F(CliTest, SetAndRebootReportABusyPortAndSendNothing) {
     EXPECT_EQ(lines[0].rfind("Cannot listen on UDP port 8011: ", 0), 0u) << lines[0];
     EXPECT_EQ(lines[1], messages::kFail);
   }
-  close(blocker);
+  blocker.Close();
   EXPECT_TRUE(Requests().empty());
 }
 
