@@ -14,7 +14,7 @@
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "sim/device_targeting.h"
-#include "table/cell_validation.h"
+#include "sim/settings_rules.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::sim {
@@ -71,16 +71,6 @@ std::string DescribeRequest(std::span<const std::uint8_t> datagram,
   }
   return what + " (" + std::to_string(datagram.size()) + " bytes) from " +
          EndpointText(arrival.from) + " to " + FormatIpv4(arrival.to);
-}
-
-// Settings a device can take: what the tool's table accepts in each cell, and
-// texts short enough to be reported back in a discovery reply.
-bool AreUsableSettings(const DeviceRecord& settings) {
-  return ValidateCellText(kColumnSerialNumber, settings.serialNumber) &&
-         ValidateCellText(kColumnDhcp, std::to_string(settings.dhcpMode)) &&
-         ValidateCellText(kColumnStaticIp, settings.staticIp) &&
-         ValidateCellText(kColumnMac, settings.macAddress) &&
-         std::holds_alternative<RecordBytes>(EncodeDeviceRecord(settings));
 }
 
 }  // namespace
@@ -231,7 +221,7 @@ void DeviceSimulator::AnswerSetConfig(std::span<const std::uint8_t> datagram,
   const auto device =
       SetConfigTarget(devices_, {arrival.to, arrival.broadcast}, settings.macAddress);
   if (!device || IsSilent(*device)) return;
-  const bool accepted = carried.size() >= kDeviceRecordSize && AreUsableSettings(settings);
+  const bool accepted = carried.size() >= kDeviceRecordSize && DeviceAcceptsSettings(settings);
   if (accepted) devices_[*device].settings = settings;
   QueueReply(EncodeSetConfigReply(accepted ? 1 : 0), *device, arrival);
 }
