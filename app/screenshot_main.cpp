@@ -19,7 +19,7 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const int language = std::atoi(argv[1]);
-  brindlemoor::ui::SetMessageBoxHandler([](QWidget*, const QString& text) {
+  brindlemoor::ui::SetMessageBoxHandler([](QWidget*, const QString& text, const QString&) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   });
   brindlemoor::ui::CBrindlemoorDlg dialog(language);

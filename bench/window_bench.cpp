@@ -109,7 +109,7 @@ int main(int argc, char* argv[]) {
   // The count box comes when the scan is done: that moment ends the scan.
   Clock::time_point scanEnded;
   std::string message;
-  brindlemoor::ui::SetMessageBoxHandler([&](QWidget*, const QString& text) {
+  brindlemoor::ui::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&) {
     scanEnded = Clock::now();
     message = text.toStdString();
   });

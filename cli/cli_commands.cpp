@@ -1,5 +1,6 @@
 #include "cli/cli_commands.h"
 
+#include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
@@ -8,9 +9,11 @@
 #include "cli/cell_argument.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
+#include "exchange/broadcast_addresses.h"
 #include "exchange/device_commands.h"
 #include "exchange/messages.h"
 #include "protocol/device_record.h"
+#include "protocol/ipv4_text.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::cli {
@@ -39,17 +42,51 @@ bool ReadTypedCells(std::span<const TypedCell> cells, std::ostream& err) {
   return allAccepted;
 }
 
+int ExitCodeOf(CommandStatus status) {
+  switch (status) {
+    case CommandStatus::kSuccess:
+      return kExitSuccess;
+    case CommandStatus::kRefusedInput:
+    case CommandStatus::kNothingSelected:
+      return kExitUsage;
+    case CommandStatus::kFailed:
+    case CommandStatus::kNetworkUnusable:
+      break;
+  }
+  return kExitFailure;
+}
+
 // Successes go to `out`, everything else to `err`.
 int Report(const CommandOutcome& outcome, std::ostream& out, std::ostream& err) {
-  if (outcome.success) {
+  if (outcome.Succeeded()) {
     out << outcome.message << '\n';
     return kExitSuccess;
   }
   err << outcome.message;
   if (!outcome.detail.empty()) err << " (" << outcome.detail << ')';
   err << '\n';
-  // A request that could not be built is a refused value too: nothing was sent.
-  return outcome.message == messages::kFormatError ? kExitUsage : kExitFailure;
+  return ExitCodeOf(outcome.status);
+}
+
+// Where a command for one device goes: the address typed, which must be one
+// device's, or every device when asked for in so many words.
+std::optional<std::string> ReadTarget(std::string_view typed, bool allDevices, std::ostream& err) {
+  if (allDevices) return std::string(kBroadcastTarget);
+  std::string target;
+  const TypedCell cell{"--target", kColumnLiveIp, typed, &target};
+  if (!ReadTypedCells({&cell, 1}, err)) return std::nullopt;
+  const auto address = ParseIpv4Text(target);
+  if (!address) {
+    err << messages::kFormatError << " (--target: is not an IPv4 address)\n";
+    return std::nullopt;
+  }
+  if (IsBroadcastAddress(*address)) {
+    err << messages::kFormatError
+        << " (--target: is a broadcast address and would reach every device; "
+           "use --all-devices to mean that)\n";
+    return std::nullopt;
+  }
+  return target;
 }
 
 }  // namespace
@@ -61,45 +98,47 @@ int RunScan(OutputFormat format, bool showPassTimes, std::ostream& out, std::ost
   std::vector<ExchangeTimes> passes;
   if (showPassTimes) commands.RecordExchangeTimes(&passes);
   const CommandOutcome outcome = commands.Scan();
-  out << FormatTable(table, format) << std::flush;
+  // Nothing was scanned when the network could not be used: no table at all.
+  if (outcome.status != CommandStatus::kNetworkUnusable)
+    out << FormatTable(table, format) << std::flush;
   err << DescribePassTimes(passes);
   // The count is for people; stdout stays pure table data for programs.
   err << outcome.message << '\n';
-  return outcome.success ? kExitSuccess : kExitFailure;
+  return ExitCodeOf(outcome.status);
 }
 
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) {
   DeviceRecord record;
-  std::string target;
   std::string dhcp;
   const TypedCell typed[] = {
-      {"--target", kColumnLiveIp, arguments.target, &target},
       {"--sn", kColumnSerialNumber, arguments.serialNumber, &record.serialNumber},
       {"--dhcp", kColumnDhcp, arguments.dhcp, &dhcp},
       {"--static-ip", kColumnStaticIp, arguments.staticIp, &record.staticIp},
       {"--mac", kColumnMac, arguments.mac, &record.macAddress},
   };
-  if (!ReadTypedCells(typed, err)) return kExitUsage;
+  const std::optional<std::string> target = ReadTarget(arguments.target, arguments.allDevices, err);
+  if (!ReadTypedCells(typed, err) || !target) return kExitUsage;
+  record.dhcpMode = dhcp == "1" ? 1 : 0;
 
   DeviceTable table;
-  table.AddDeviceRow(record, target);
-  // The row shows the DHCP text as typed, as an edited cell would.
-  table.SetCell(0, kColumnDhcp, dhcp);
   StreamNotifier notifier(err);
-  return Report(DeviceCommands(table, notifier).SetConfig(0), out, err);
+  return Report(DeviceCommands(table, notifier).SendSettings(record, *target), out, err);
 }
 
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err) {
-  DeviceRecord record;
-  std::string target;
-  std::vector<TypedCell> typed{{"--target", kColumnLiveIp, arguments.target, &target}};
-  if (arguments.mac) typed.push_back({"--mac", kColumnMac, *arguments.mac, &record.macAddress});
-  if (!ReadTypedCells(typed, err)) return kExitUsage;
+  std::string mac;
+  std::vector<TypedCell> typed;
+  if (arguments.mac) typed.push_back({"--mac", kColumnMac, *arguments.mac, &mac});
+  const std::optional<std::string> target = ReadTarget(arguments.target, arguments.allDevices, err);
+  if (!ReadTypedCells(typed, err) || !target) return kExitUsage;
 
-  DeviceTable table;
-  table.AddDeviceRow(record, target);
+  DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
-  return Report(DeviceCommands(table, notifier).Reboot(0), out, err);
+  const auto outcome =
+      DeviceCommands(table, notifier)
+          .RebootDevice(*target,
+                        arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt);
+  return Report(outcome, out, err);
 }
 
 }  // namespace brindlemoor::cli

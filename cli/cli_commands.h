@@ -11,13 +11,14 @@ namespace brindlemoor::cli {
 // Exit status of the tool.
 enum ExitCode : int {
   kExitSuccess = 0,
-  kExitFailure = 1,  // the device did not confirm
+  kExitFailure = 1,  // the device did not confirm, or the network could not be used
   kExitUsage = 2,    // the command line or a value in it was refused; nothing was sent
 };
 
 // The values typed for `set`, in UTF-8 as the terminal delivers them.
 struct SetArguments {
-  std::string target;
+  std::string target;  // empty with allDevices
+  bool allDevices = false;
   std::string serialNumber;
   std::string dhcp;
   std::string staticIp;
@@ -25,7 +26,8 @@ struct SetArguments {
 };
 
 struct RebootArguments {
-  std::string target;
+  std::string target;  // empty with allDevices
+  bool allDevices = false;
   std::optional<std::string> mac;
 };
 

@@ -29,8 +29,13 @@ int main(int argc, char** argv) {
 
   auto* set = app.add_subcommand("set", "Send new settings to one device");
   SetArguments setArguments;
-  set->add_option("--target", setArguments.target, "Address the device answers from (its LIVE IP)")
-      ->required();
+  // One device's address, or every device on purpose; never both.
+  auto* setTarget = set->add_option_group("target", "Which device: exactly one of");
+  setTarget->add_option("--target", setArguments.target,
+                        "Address the device answers from (its LIVE IP); never a broadcast address");
+  setTarget->add_flag("--all-devices", setArguments.allDevices,
+                      "Send to every device that hears the limited broadcast 255.255.255.255");
+  setTarget->require_option(1);
   set->add_option("--sn", setArguments.serialNumber, "Serial number, 8 bytes")->required();
   set->add_option("--dhcp", setArguments.dhcp, "1 to take an address by DHCP, 0 for the static one")
       ->required();
@@ -40,10 +45,13 @@ int main(int argc, char** argv) {
   auto* reboot = app.add_subcommand("reboot", "Ask one device to restart");
   RebootArguments rebootArguments;
   std::string rebootMac;
-  reboot
-      ->add_option("--target", rebootArguments.target,
-                   "Address the device answers from (its LIVE IP)")
-      ->required();
+  auto* rebootTarget = reboot->add_option_group("target", "Which device: exactly one of");
+  rebootTarget->add_option(
+      "--target", rebootArguments.target,
+      "Address the device answers from (its LIVE IP); never a broadcast address");
+  rebootTarget->add_flag("--all-devices", rebootArguments.allDevices,
+                         "Restart every device that hears the limited broadcast 255.255.255.255");
+  rebootTarget->require_option(1);
   auto* rebootMacOption =
       reboot->add_option("--mac", rebootMac,
                          "MAC address of the device, to recognise its answer from another address");

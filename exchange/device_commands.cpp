@@ -4,45 +4,74 @@
 #include <variant>
 
 #include "exchange/messages.h"
-#include "exchange/send_device_command.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 
 namespace brindlemoor {
+namespace {
+
+CommandOutcome Outcome(CommandStatus status, std::string_view message, std::string detail = {}) {
+  return {status, std::string(message), std::move(detail)};
+}
+
+}  // namespace
 
 CommandOutcome DeviceCommands::Scan() {
-  table_.Clear();
   ExchangeContext context = Context();
-  const int first = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
-  const int second = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
-  const auto found = static_cast<unsigned>(first + second);
-  // The count is reported either way; the notifier has already said what failed.
-  return {messages::DevicesFound(found), !context.socketError, {}};
+  context.clearTableOnceSent = true;
+  int found = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
+  context.clearTableOnceSent = false;
+  if (!context.networkFailure) {
+    found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
+  }
+  // Said once, in place of a count that would only stand for "nothing heard".
+  if (context.networkFailure)
+    return Outcome(CommandStatus::kNetworkUnusable, *context.networkFailure);
+  return Outcome(CommandStatus::kSuccess, messages::DevicesFound(static_cast<unsigned>(found)));
 }
 
 CommandOutcome DeviceCommands::SetConfig(std::optional<std::size_t> selectedRow) {
-  if (!selectedRow) return {std::string(messages::kSelectDevice), false, {}};
+  if (!selectedRow) return Outcome(CommandStatus::kNothingSelected, messages::kSelectDevice);
   const RowSettings settings = table_.ReadRow(*selectedRow);
-  const auto encoded = EncodeDeviceRecord(settings.record);
-  if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
-    return {std::string(messages::kFormatError), false, DescribeOverflow(*overflow)};
-  }
-  const RecordBytes& body = std::get<RecordBytes>(encoded);
-  ExchangeContext context = Context();
-  const int result = SendDeviceCommand(table_, settings.target, CMD_SET_CONFIG, body, context);
-  if (result != 0) return {std::string(messages::kSuccess), true, {}};
-  return {std::string(messages::kFail), false, {}};
+  return SendSettings(settings.record, settings.target);
 }
 
 CommandOutcome DeviceCommands::Reboot(std::optional<std::size_t> selectedRow) {
-  if (!selectedRow) return {std::string(messages::kSelectDevice), false, {}};
+  if (!selectedRow) return Outcome(CommandStatus::kNothingSelected, messages::kSelectDevice);
+  // Copies: the reboot's replies may add rows and move the table's storage.
   const std::string target = table_.Cell(*selectedRow, kColumnLiveIp);
   const std::string mac = table_.Cell(*selectedRow, kColumnMac);
+  return RebootDevice(target, mac);
+}
+
+CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::string_view target) {
+  const auto encoded = EncodeDeviceRecord(record);
+  if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
+    return Outcome(CommandStatus::kRefusedInput, messages::kFormatError,
+                   DescribeOverflow(*overflow));
+  }
+  ExchangeContext context = Context();
+  context.requestedStaticAddress = ParseIpv4Text(record.staticIp);
+  const int result =
+      SendDeviceCommand(table_, target, CMD_SET_CONFIG, std::get<RecordBytes>(encoded), context);
+  if (context.networkFailure) {
+    return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
+  }
+  if (result != 0) return Outcome(CommandStatus::kSuccess, messages::kSuccess);
+  return Outcome(CommandStatus::kFailed, messages::kFail);
+}
+
+CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
+                                            std::optional<std::string_view> mac) {
   ReplyWatch watch{mac};
-  ExchangeContext context = Context(&watch);
-  const int added = SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
-  if (added != 0 || watch.answered) return {std::string(messages::kRebootSuccess), true, {}};
-  return {std::string(messages::kFail), false, {}};
+  ExchangeContext context = Context();
+  context.watch = &watch;
+  SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
+  if (context.networkFailure) {
+    return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
+  }
+  if (watch.answered) return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess);
+  return Outcome(CommandStatus::kFailed, messages::kFail);
 }
 
 }  // namespace brindlemoor

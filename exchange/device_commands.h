@@ -3,46 +3,51 @@
 #include <cstddef>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
+#include "exchange/command_outcome.h"
 #include "exchange/net_proc_app.h"
 #include "exchange/notifier.h"
 #include "exchange/send_device_command.h"
+#include "protocol/device_record.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
 
-// What a command tells the user when it is done.
-struct CommandOutcome {
-  std::string message;
-  bool success = false;
-  std::string detail;  // why a request could not be built, for interfaces that can say more
-};
-
-// The three commands of the tool on its device table, free of any window:
-// which exchange each runs, with what, and what it tells the user.
+// The commands of the tool, free of any window: which exchange each runs,
+// with what, and what it tells the user.
 class DeviceCommands {
  public:
   DeviceCommands(DeviceTable& table, Notifier& notifier, ExchangeTiming timing = {})
       : table_(table), notifier_(notifier), timing_(timing) {}
 
-  // Clears the table and runs two discovery passes; reports how many devices
-  // were listed. Not a success when a pass could not use the network.
+  // Runs two discovery passes into a fresh list; reports how many devices
+  // were listed. When the network cannot be used, the list stays as it was.
   CommandOutcome Scan();
 
   // Sends the settings of the selected row to the address its live cell shows.
   CommandOutcome SetConfig(std::optional<std::size_t> selectedRow);
 
-  // Asks the device of the selected row to restart. It counts as done when a
-  // row was added or the device answered, from its address or with its MAC.
+  // Asks the device of the selected row to restart.
   CommandOutcome Reboot(std::optional<std::size_t> selectedRow);
+
+  // Sends one settings record to one address and awaits that device's result.
+  CommandOutcome SendSettings(const DeviceRecord& record, std::string_view target);
+
+  // Asks the device at `target` to restart. A success only when that device
+  // answers: from the target address, with `mac` where given, or anyone after
+  // a broadcast. Replies from other devices still become rows.
+  CommandOutcome RebootDevice(std::string_view target, std::optional<std::string_view> mac);
 
   // From now on, every exchange a command runs appends its times here.
   void RecordExchangeTimes(std::vector<ExchangeTimes>* times) { times_ = times; }
 
  private:
-  ExchangeContext Context(ReplyWatch* watch = nullptr) const {
-    return {notifier_, timing_, watch, false, times_};
+  ExchangeContext Context() const {
+    ExchangeContext context(notifier_, timing_);
+    context.times = times_;
+    return context;
   }
 
   DeviceTable& table_;

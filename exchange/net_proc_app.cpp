@@ -18,7 +18,7 @@ CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing)
 bool CNetProcApp::OpenEndpoint(std::string_view target) {
   const std::string port = std::to_string(LOCAL_PORT);
   if (!socket_.Open()) {
-    notifier_.Notify("Cannot create a UDP socket for port " + port + ": " + LastSocketError());
+    failure_ = "Cannot create a UDP socket for port " + port + ": " + LastSocketError();
     return false;
   }
   target_ = target;
@@ -30,7 +30,7 @@ bool CNetProcApp::OpenEndpoint(std::string_view target) {
   local_ = {0, LOCAL_PORT};
   receiveBufferBytes_ = socket_.EnlargeReceiveBuffer(kReceiveBufferRequest);
   if (!socket_.Bind(local_)) {
-    notifier_.Notify("Cannot listen on UDP port " + port + ": " + LastSocketError());
+    failure_ = "Cannot listen on UDP port " + port + ": " + LastSocketError();
     socket_.Close();
     return false;
   }
@@ -40,8 +40,8 @@ bool CNetProcApp::OpenEndpoint(std::string_view target) {
 bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
   if (socket_.SendTo(datagram, remote_)) return true;
   const bool isAddress = broadcast_ || ParseIpv4Text(target_).has_value();
-  notifier_.Notify("Cannot send to " + target_ + ": " +
-                   (isAddress ? LastSocketError() : "not an IPv4 address"));
+  failure_ =
+      "Cannot send to " + target_ + ": " + (isAddress ? LastSocketError() : "not an IPv4 address");
   return false;
 }
 

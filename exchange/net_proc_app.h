@@ -39,13 +39,16 @@ class CNetProcApp {
   CNetProcApp& operator=(const CNetProcApp&) = delete;
 
   // Creates the socket, chooses the remote address and binds to LOCAL_PORT.
-  // Only "255.255.255.255" gets broadcast permission. A socket that cannot be
-  // created or bound is reported, and the exchange has nothing more to do.
+  // Only "255.255.255.255" gets broadcast permission. False when the socket
+  // cannot be created or bound; Failure() then says why.
   bool OpenEndpoint(std::string_view target);
 
-  // Sends to the remote address; a send that fails is reported, since
-  // nothing can answer it.
+  // Sends to the remote address. False when the send fails, since nothing
+  // can answer it then; Failure() says why.
   bool Send(std::span<const std::uint8_t> datagram);
+
+  // Why OpenEndpoint or Send failed, in words for the user.
+  const std::string& Failure() const { return failure_; }
 
   // Hands every discovery reply to the table; returns how many rows it added.
   int CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch = nullptr);
@@ -55,8 +58,6 @@ class CNetProcApp {
   // or 0 when none comes. After a broadcast, any sender counts.
   std::uint32_t AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress);
 
-  Ipv4Endpoint Remote() const { return remote_; }
-  bool IsBroadcast() const { return broadcast_; }
   int ReceiveBufferBytes() const { return receiveBufferBytes_; }
   // When the last datagram of the latest receive loop arrived, if any did.
   std::optional<std::chrono::steady_clock::time_point> LastDatagramTime() const {
@@ -76,6 +77,7 @@ class CNetProcApp {
   bool broadcast_ = false;
   int receiveBufferBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
+  std::string failure_;
   UdpSocket socket_;
 };
 

@@ -15,7 +15,11 @@ int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t fro
                        std::uint32_t target, DeviceTable& table, ReplyWatch* watch) {
   auto record = DecodeDiscoveryReply(datagram);
   if (!record) return 0;
-  if (watch && (from == target || (watch->mac && *watch->mac == record->macAddress))) {
+  // Only the device asked can make a reboot a success: a reply from where the
+  // request went, or one carrying its MAC text. A reboot sent to every device
+  // is answered by any of them.
+  if (watch && (from == target || target == kAllOnesAddress ||
+                (watch->mac && *watch->mac == record->macAddress))) {
     watch->answered = true;
   }
   return table.AddDeviceRow(std::move(*record), FormatIpv4(from));

@@ -17,7 +17,9 @@ namespace brindlemoor {
 // text of the device it is meant for.
 struct ReplyWatch {
   std::optional<std::string_view> mac;
-  bool answered = false;  // set when a discovery reply came from the target or carried `mac`
+  // Set when a discovery reply came from the target or carried `mac`, or
+  // from anyone after a broadcast.
+  bool answered = false;
 };
 
 // Where a set-configuration reply has to come from to count.

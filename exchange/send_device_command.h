@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -22,13 +23,22 @@ struct ExchangeTimes {
 };
 
 struct ExchangeContext {
+  explicit ExchangeContext(Notifier& notifier, ExchangeTiming timing = {})
+      : notifier(notifier), timing(timing) {}
+
   Notifier& notifier;
-  ExchangeTiming timing = {};
+  ExchangeTiming timing;
   // Reboot only: tells whether the device asked to restart answered.
   ReplyWatch* watch = nullptr;
-  // Set when the socket could not be opened or the request not sent; the
-  // notifier has been told why.
-  bool socketError = false;
+  // Set configuration only: the static address the settings ask for, from
+  // which the device may already answer.
+  std::optional<std::uint32_t> requestedStaticAddress;
+  // Empties the table once the request has left, so that a scan that cannot
+  // use the network leaves the list as it was.
+  bool clearTableOnceSent = false;
+  // Why the socket could not be opened or the request not sent; nothing was
+  // received then.
+  std::optional<std::string> networkFailure;
   // When set, every exchange that sent its request appends its times.
   std::vector<ExchangeTimes>* times = nullptr;
 };

@@ -8,6 +8,7 @@
 #include <map>
 #include <memory>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -16,6 +17,7 @@
 #include "exchange/udp_socket.h"
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
 #include "sim/device_simulator.h"
 #include "table/cp936_text.h"
 
@@ -239,7 +241,7 @@ TEST_F(CliTest, ScanTimingTellsEachPassBeforeTheCount) {
   }
 }
 
-TEST_F(CliTest, ScanReportsABusyPortOnStderr) {
+TEST_F(CliTest, ScanReportsABusyPortOnceAndListsNothing) {
   StartDevices(1);
   UdpSocket blocker;  // another program on the tool's port
   ASSERT_TRUE(blocker.Open() && blocker.Bind({0, 8011})) << LastSocketError();
@@ -247,12 +249,10 @@ TEST_F(CliTest, ScanReportsABusyPortOnStderr) {
   const ProcessResult result = RunCli({"scan", "--format", "json"});
   blocker.Close();
   EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "[]\n");
+  EXPECT_EQ(result.out, "") << "nothing was scanned, so there is no list";
   const auto lines = Lines(result.err);
-  ASSERT_EQ(lines.size(), 3u) << result.err;  // one per discovery pass, then the count
-  EXPECT_NE(lines[0].find("Cannot listen on UDP port 8011"), std::string::npos) << lines[0];
-  EXPECT_EQ(lines[1], lines[0]);
-  EXPECT_EQ(lines[2], messages::DevicesFound(0));
+  ASSERT_EQ(lines.size(), 1u) << result.err;
+  EXPECT_EQ(lines[0].rfind("Cannot listen on UDP port 8011: ", 0), 0u) << lines[0];
   EXPECT_TRUE(Requests().empty());
 }
 
@@ -339,33 +339,68 @@ TEST_F(CliTest, RefusedValuesSendNothing) {
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(CliTest, TargetsThatCannotAnswerFailWithoutSending) {
+TEST_F(CliTest, TargetsThatAreNoAddressAreRefused) {
   StartDevices(1);
-  struct Case {
-    std::string target;
-    std::string complaint;  // before the failure, or nothing when the request went out
-  };
-  const Case cases[] = {
-      {"hello", "Cannot send to hello: not an IPv4 address\n"},
-      {"198.18.1.1.1", "Cannot send to 198.18.1.1.1: not an IPv4 address\n"},
-      {"198.18.1.x", "Cannot send to 198.18.1.x: not an IPv4 address\n"},
-      // An address of a network nobody is on: the request leaves, nothing answers.
-      {"203.0.113.9", ""},
-  };
-  for (const Case& c : cases) {
-    for (const auto& arguments : {SetCommand("--target", c.target),
-                                  std::vector<std::string>{"reboot", "--target", c.target}}) {
+  for (const std::string target : {"hello", "198.18.1.1.1", "198.18.1.x", ""}) {
+    for (const auto& arguments :
+         {SetCommand("--target", target), std::vector<std::string>{"reboot", "--target", target}}) {
       SCOPED_TRACE(::testing::PrintToString(arguments));
       const ProcessResult result = RunCli(arguments);
-      EXPECT_EQ(result.exitCode, 1);
+      EXPECT_EQ(result.exitCode, 2);
       EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err, c.complaint + std::string(messages::kFail) + "\n");
+      EXPECT_EQ(result.err,
+                std::string(messages::kFormatError) + " (--target: is not an IPv4 address)\n");
     }
   }
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(CliTest, SetAndRebootReportABusyPortAndSendNothing) {
+TEST_F(CliTest, TargetsNobodyAnswersAtFail) {
+  StartDevices(1);
+  // An address of a network nobody is on: the request leaves, nothing answers.
+  for (const auto& arguments : {SetCommand("--target", "203.0.113.9"),
+                                std::vector<std::string>{"reboot", "--target", "203.0.113.9"}}) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, BroadcastTargetsAreRefusedUnlessAllDevicesIsAsked) {
+  StartDevices(3);
+  // The limited broadcast in several spellings, and the broadcast address of
+  // the test network (198.18.0.0/16).
+  for (const std::string target :
+       {"255.255.255.255", "0xffffffff", "4294967295", "255.255.255.0377", "198.18.255.255"}) {
+    for (const auto& arguments :
+         {SetCommand("--target", target), std::vector<std::string>{"reboot", "--target", target}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      const ProcessResult result = RunCli(arguments);
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.out, "");
+      EXPECT_THAT(result.err, testing::HasSubstr("(--target: is a broadcast address"));
+      EXPECT_THAT(result.err, testing::HasSubstr("--all-devices"));
+    }
+  }
+  EXPECT_TRUE(Requests().empty());
+
+  const ProcessResult result = RunCli({"reboot", "--all-devices"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(messages::kRebootSuccess) + "\n");
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_EQ(requests[0].to, kAllOnesAddress);
+  EXPECT_EQ(requests[0].bytes, (std::vector<std::uint8_t>{0x21, 0x33, 0x12, 0x34, 0x15, 0, 0, 0}));
+
+  const ProcessResult both = RunCli({"reboot", "--all-devices", "--target", kFirstDeviceText});
+  EXPECT_EQ(both.exitCode, 2);
+  EXPECT_EQ(Requests().size(), 1u);
+}
+
+TEST_F(CliTest, SetAndRebootReportABusyPortOnceAndSendNothing) {
   StartDevices(1);
   UdpSocket blocker;  // another program on the tool's port
   ASSERT_TRUE(blocker.Open() && blocker.Bind({0, 8011})) << LastSocketError();
@@ -377,12 +412,39 @@ TEST_F(CliTest, SetAndRebootReportABusyPortAndSendNothing) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
     const auto lines = Lines(result.err);
-    ASSERT_EQ(lines.size(), 2u) << result.err;
-    EXPECT_EQ(lines[0].rfind("Cannot listen on UDP port 8011: ", 0), 0u) << lines[0];
-    EXPECT_EQ(lines[1], messages::kFail);
+    ASSERT_EQ(lines.size(), 1u) << result.err;
+    EXPECT_EQ(
+        lines[0].rfind(std::string(messages::kFail) + " (Cannot listen on UDP port 8011: ", 0), 0u)
+        << lines[0];
   }
   blocker.Close();
   EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, RebootFailsWhenOnlyAnotherDeviceAnswers) {
+  // The device asked is not there; another one keeps answering meanwhile.
+  const std::vector<std::string> cases[] = {
+      {"reboot", "--target", kNobody},
+      {"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"},
+  };
+  const auto reply = EncodeDiscoveryReply(
+      std::get<RecordBytes>(EncodeDeviceRecord({0, "10.0.0.7", "STRANGER", "02:00:00:00:00:77"})));
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    std::thread stranger([&reply] {
+      UdpSocket socket;
+      ASSERT_TRUE(socket.Open() && socket.Bind({kFirstDeviceAddress + 6, 0})) << LastSocketError();
+      for (int i = 0; i < 8; ++i) {
+        socket.SendTo(reply, {*ParseIpv4Text("198.18.0.1"), 8011});
+        std::this_thread::sleep_for(std::chrono::milliseconds(150));
+      }
+    });
+    const ProcessResult result = RunCli(arguments);
+    stranger.join();
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+  }
 }
 
 class CliRebootTest : public CliTest, public ::testing::WithParamInterface<bool> {};

@@ -92,15 +92,17 @@ class Simulator : public RunningSimulator {
 struct ExchangeRun {
   int result;
   Clock::duration took;
+  std::optional<std::string> networkFailure;
 };
 
 ExchangeRun Exchange(DeviceTable& table, std::string_view target, std::uint32_t command,
                      RecordingNotifier& notifier, std::span<const std::uint8_t> body = {},
                      ExchangeTiming timing = {}, ReplyWatch* watch = nullptr) {
-  ExchangeContext context{notifier, timing, watch};
+  ExchangeContext context{notifier, timing};
+  context.watch = watch;
   const auto start = Clock::now();
   const int result = SendDeviceCommand(table, target, command, body, context);
-  return {result, Clock::now() - start};
+  return {result, Clock::now() - start, context.networkFailure};
 }
 
 TEST(Discovery, ListsEveryDeviceOnceWithItsLiveAddress) {
@@ -230,13 +232,16 @@ TEST(Exchange, OnlyTheLimitedBroadcastTextBroadcasts) {
   RecordingNotifier notifier;
   // A directed broadcast needs the permission that only "255.255.255.255" gets,
   // and a text that is no address becomes all-ones without it: both send nothing.
-  for (const char* target : {"198.18.255.255", "hello"}) {
-    EXPECT_EQ(Exchange(table, target, CMD_DISCOVER, notifier).result, 0) << target;
+  const std::pair<const char*, const char*> cases[] = {
+      {"198.18.255.255", "Cannot send to 198.18.255.255: Permission denied"},
+      {"hello", "Cannot send to hello: not an IPv4 address"}};
+  for (const auto& [target, failure] : cases) {
+    const ExchangeRun run = Exchange(table, target, CMD_DISCOVER, notifier);
+    EXPECT_EQ(run.result, 0) << target;
+    EXPECT_EQ(run.networkFailure, failure);
   }
   EXPECT_TRUE(simulator->Requests().empty());
-  EXPECT_THAT(notifier.messages,
-              testing::ElementsAre("Cannot send to 198.18.255.255: Permission denied",
-                                   "Cannot send to hello: not an IPv4 address"));
+  EXPECT_TRUE(notifier.messages.empty());
   EXPECT_EQ(Exchange(table, "198.18.1.2", CMD_DISCOVER, notifier).result, 1);
   EXPECT_EQ(table.Cell(0, kColumnLiveIp), "198.18.1.2");
 }
@@ -249,10 +254,12 @@ TEST(Exchange, PortHeldByAnotherProgramIsReportedAtOnce) {
     const ExchangeRun run = Exchange(table, kBroadcastTarget, command, notifier);
     EXPECT_EQ(run.result, 0);
     EXPECT_LT(run.took, 200ms);
+    ASSERT_TRUE(run.networkFailure);
+    EXPECT_THAT(*run.networkFailure, testing::HasSubstr("8011"));
+    EXPECT_THAT(*run.networkFailure, testing::HasSubstr("in use"));
   }
-  ASSERT_EQ(notifier.messages.size(), 3u);
-  EXPECT_THAT(notifier.messages[0], testing::HasSubstr("8011"));
-  EXPECT_THAT(notifier.messages[0], testing::HasSubstr("in use"));
+  // Said by the command that ran the exchange, not while it runs.
+  EXPECT_TRUE(notifier.messages.empty());
 }
 
 TEST(Exchange, AsksForALargeReceiveBuffer) {
@@ -265,6 +272,7 @@ TEST(Exchange, AsksForALargeReceiveBuffer) {
 TEST(SetConfig, AcceptsTheResultOnlyFromTheDeviceItWentTo) {
   const auto record =
       std::get<RecordBytes>(EncodeDeviceRecord({1, "198.18.1.3", "AB123456", "00:1a:2B:3c:4D:5e"}));
+  const std::uint32_t requestedStatic = HostAddress(3);
   struct Case {
     const char* name;
     std::string target;
@@ -291,7 +299,9 @@ TEST(SetConfig, AcceptsTheResultOnlyFromTheDeviceItWentTo) {
         std::this_thread::sleep_for(20ms);
       }
     });
-    EXPECT_EQ(Exchange(table, c.target, CMD_SET_CONFIG, notifier, record).result, c.expected)
+    ExchangeContext context(notifier);
+    context.requestedStaticAddress = requestedStatic;
+    EXPECT_EQ(SendDeviceCommand(table, c.target, CMD_SET_CONFIG, record, context), c.expected)
         << c.name;
   }
 }
@@ -380,23 +390,38 @@ TEST_F(CommandsTest, SetOutcomes) {
     std::optional<std::size_t> row;
     int column;
     std::string text;
+    CommandStatus status;
     std::string_view message;
+    std::string detail;
   };
   const Case cases[] = {
-      {"nothing selected", std::nullopt, kColumnDhcp, "1", messages::kSelectDevice},
+      {"nothing selected", std::nullopt, kColumnDhcp, "1", CommandStatus::kNothingSelected,
+       messages::kSelectDevice, ""},
       {"static address too long for its field", 0, kColumnStaticIp, "00000000000010.1",
-       messages::kFormatError},
-      {"device refuses the settings", 0, kColumnStaticIp, "abc", messages::kFail},
-      {"live address that is no address", 0, kColumnLiveIp, "hello", messages::kFail},
-      {"no device at the address", 0, kColumnLiveIp, "198.18.1.50", messages::kFail},
+       CommandStatus::kRefusedInput, messages::kFormatError,
+       "STATIC IP is 16 bytes long; at most 15 fit"},
+      {"serial filled to full width by the device", 0, kColumnSerialNumber, "ABCDEFGHIJKL",
+       CommandStatus::kRefusedInput, messages::kFormatError, "SN is 12 bytes long; at most 11 fit"},
+      {"device refuses the settings", 0, kColumnStaticIp, "abc", CommandStatus::kFailed,
+       messages::kFail, ""},
+      {"live address that is no address", 0, kColumnLiveIp, "hello",
+       CommandStatus::kNetworkUnusable, messages::kFail,
+       "Cannot send to hello: not an IPv4 address"},
+      {"no device at the address", 0, kColumnLiveIp, "198.18.1.50", CommandStatus::kFailed,
+       messages::kFail, ""},
+      {"the row as listed", 0, kColumnDhcp, "0", CommandStatus::kSuccess, messages::kSuccess, ""},
   };
   for (const auto& c : cases) {
     table.Clear();
     table.AddDeviceRow(simulator->Devices().at(0).settings, "198.18.1.1");
     table.SetCell(0, c.column, c.text);
     const auto before = simulator->Requests().size();
-    EXPECT_EQ(commands.SetConfig(c.row).message, c.message) << c.name;
-    const bool sent = c.message != messages::kSelectDevice && c.message != messages::kFormatError;
+    const CommandOutcome outcome = commands.SetConfig(c.row);
+    EXPECT_EQ(outcome.status, c.status) << c.name;
+    EXPECT_EQ(outcome.message, c.message) << c.name;
+    EXPECT_EQ(outcome.detail, c.detail) << c.name;
+    const bool sent =
+        c.status != CommandStatus::kNothingSelected && c.status != CommandStatus::kRefusedInput;
     EXPECT_EQ(simulator->Requests().size() > before, sent && c.column != kColumnLiveIp) << c.name;
   }
 }
@@ -426,8 +451,9 @@ TEST_F(CommandsTest, RebootOutcomes) {
        0},
       {"answer with the row's MAC from another address",
        [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:01")); }, messages::kRebootSuccess, 0},
+      // A stranger's reply lists it, but says nothing of the device asked.
       {"new device answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:02")); },
-       messages::kRebootSuccess, 1},
+       messages::kFail, 1},
       {"listed stranger answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:03")); },
        messages::kFail, 0},
   };
@@ -440,6 +466,26 @@ TEST_F(CommandsTest, RebootOutcomes) {
     EXPECT_EQ(table.RowCount(), 2 + c.added) << c.name;
     EXPECT_EQ(device.Receive(100ms).has_value(), true) << c.name;
   }
+}
+
+TEST_F(CommandsTest, RebootOfEveryDeviceCountsAnyAnswer) {
+  Simulator simulator(2, 500ms);
+  const CommandOutcome outcome = commands.RebootDevice(kBroadcastTarget, std::nullopt);
+  EXPECT_EQ(outcome.status, CommandStatus::kSuccess);
+  EXPECT_EQ(outcome.message, messages::kRebootSuccess);
+  ASSERT_EQ(simulator->Requests().size(), 1u);
+  EXPECT_EQ(simulator->Requests()[0].to, kAllOnesAddress);
+}
+
+TEST_F(CommandsTest, ScanThatCannotOpenThePortLeavesTheListAsItWas) {
+  table.AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:00:00:00:00:01"}, "198.18.1.1");
+  Peer holder(0, LOCAL_PORT);
+  const CommandOutcome outcome = commands.Scan();
+  EXPECT_EQ(outcome.status, CommandStatus::kNetworkUnusable);
+  EXPECT_THAT(outcome.message, testing::StartsWith("Cannot listen on UDP port 8011: "));
+  ASSERT_EQ(table.RowCount(), 1u);
+  EXPECT_EQ(table.Cell(0, kColumnMac), "00:00:00:00:00:01");
+  EXPECT_TRUE(notifier.messages.empty());
 }
 
 TEST_F(CommandsTest, RebootWithNothingSelected) {

@@ -136,7 +136,7 @@ TEST_P(ScanUnderFaultTest, ListsTheDevicesThatAnsweredAndNothingElse) {
     EXPECT_NE(device, expected.end())
         << "a row no device answered with: " << testing::PrintToString(row);
   }
-  EXPECT_TRUE(outcome.success);
+  EXPECT_TRUE(outcome.Succeeded());
   EXPECT_EQ(outcome.message, messages::DevicesFound(static_cast<unsigned>(table.RowCount())));
   EXPECT_THAT(notifier.messages, testing::IsEmpty());
   EXPECT_LT(took, kScanBound);

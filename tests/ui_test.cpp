@@ -11,15 +11,19 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QScrollBar>
 #include <QTableView>
 #include <QTimer>
+#include <QWheelEvent>
 #include <QtTest/QTest>
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <variant>
 #include <vector>
 
@@ -57,24 +61,28 @@ QString FromUtf8(std::string_view utf8) {
 class MessageLog {
  public:
   MessageLog()
-      : previous_(SetMessageBoxHandler([this](QWidget* parent, const QString& text) {
-          texts.push_back(text.toStdString());
-          parents.push_back(parent);
-          cursors.push_back(QApplication::overrideCursor()
-                                ? std::optional(QApplication::overrideCursor()->shape())
-                                : std::nullopt);
-        })) {}
+      : previous_(SetMessageBoxHandler(
+            [this](QWidget* parent, const QString& text, const QString& detail) {
+              texts.push_back(text.toStdString());
+              details.push_back(detail.toStdString());
+              parents.push_back(parent);
+              cursors.push_back(QApplication::overrideCursor()
+                                    ? std::optional(QApplication::overrideCursor()->shape())
+                                    : std::nullopt);
+            })) {}
   ~MessageLog() { SetMessageBoxHandler(std::move(previous_)); }
   MessageLog(const MessageLog&) = delete;
   MessageLog& operator=(const MessageLog&) = delete;
 
   void Clear() {
     texts.clear();
+    details.clear();
     parents.clear();
     cursors.clear();
   }
 
   std::vector<std::string> texts;
+  std::vector<std::string> details;  // the line under each text, often empty
   std::vector<QWidget*> parents;
   // The override cursor while each message showed, if any.
   std::vector<std::optional<Qt::CursorShape>> cursors;
@@ -409,16 +417,39 @@ TEST_F(WindowTest, ScanInAnotherLanguageStillCountsTheDevices) {
 }
 
 TEST_F(WindowTest, ScanShowsTheWaitCursorWhileItRuns) {
-  // The port taken by another program: each pass reports it while it runs.
-  UdpSocket holder;
+  Simulator simulator(1);
+  Open();
+  // The list empties once the request has left and fills as the pass ends:
+  // both while the scan runs.
+  std::vector<std::optional<Qt::CursorShape>> cursors;
+  const auto record = [&cursors] {
+    cursors.push_back(QApplication::overrideCursor()
+                          ? std::optional(QApplication::overrideCursor()->shape())
+                          : std::nullopt);
+  };
+  QObject::connect(List()->model(), &QAbstractItemModel::modelReset, record);
+  QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, record);
+  Click(res::IDC_SCAN);
+  EXPECT_THAT(cursors, ElementsAre(Qt::WaitCursor, Qt::WaitCursor));
+  EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(1)));
+  EXPECT_THAT(messages.cursors, ElementsAre(std::nullopt));
+}
+
+TEST_F(WindowTest, ScanThatCannotOpenThePortSaysSoOnceAndKeepsTheList) {
+  Simulator simulator(2);
+  Open();
+  AddRows(2);
+  const std::vector<DeviceTable::Row> before{Table().RowAt(0), Table().RowAt(1)};
+  UdpSocket holder;  // another program on the tool's port
   ASSERT_TRUE(holder.Open());
   ASSERT_TRUE(holder.Bind({0, LOCAL_PORT})) << LastSocketError();
-  Open();
   Click(res::IDC_SCAN);
-  ASSERT_EQ(messages.texts.size(), 3u);
+  ASSERT_EQ(messages.texts.size(), 1u);
+  EXPECT_THAT(messages.texts[0], testing::StartsWith("Cannot listen on UDP port 8011: "));
   EXPECT_THAT(messages.texts[0], testing::HasSubstr("in use"));
-  EXPECT_EQ(messages.texts[2], messages::DevicesFound(0));
-  EXPECT_THAT(messages.cursors, ElementsAre(Qt::WaitCursor, Qt::WaitCursor, std::nullopt));
+  EXPECT_EQ((std::vector{Table().RowAt(0), Table().RowAt(1)}), before);
+  EXPECT_EQ(List()->model()->rowCount(), 2);
+  EXPECT_TRUE(simulator->Requests().empty());
 }
 
 // --- Editing in place ---
@@ -582,6 +613,60 @@ TEST_F(WindowTest, DoubleClickOnAnotherCellEndsTheOpenEditFirst) {
   }
 }
 
+TEST_F(WindowTest, ScrollingOrMinimisingSettlesTheEditInTheRowItWasOpenedOn) {
+  struct Move {
+    const char* name;
+    std::function<void()> apply;
+  };
+  const auto wheel = [this](int notches) {
+    QWidget* viewport = List()->viewport();
+    const QPointF at = viewport->rect().center();
+    QWheelEvent event(at, viewport->mapToGlobal(at), {}, {0, -120 * notches}, Qt::NoButton,
+                      Qt::NoModifier, Qt::NoScrollPhase, false);
+    QApplication::sendEvent(viewport, &event);
+  };
+  const Move moves[] = {
+      {"five wheel notches", [&] { wheel(5); }},
+      {"a page down the scroll bar",
+       [this] { List()->verticalScrollBar()->triggerAction(QAbstractSlider::SliderPageStepAdd); }},
+      {"the scroll bar dragged to the end",
+       [this] { List()->verticalScrollBar()->setValue(List()->verticalScrollBar()->maximum()); }},
+      {"minimised", [this] { window->showMinimized(); }},
+  };
+  Open();
+  AddRows(1000);
+  const std::string original = Table().Cell(2, kColumnSerialNumber);
+  for (const Move& move : moves) {
+    for (const std::string typed : {"NEWSN003", "ABC"}) {
+      SCOPED_TRACE(testing::Message() << move.name << ", " << typed);
+      messages.Clear();
+      window->showNormal();
+      Activate();
+      List()->scrollToTop();
+      Table().SetCell(2, kColumnSerialNumber, original);
+      const DeviceTable::Row neighbour = Table().RowAt(17);
+
+      DoubleClickCell(2, kColumnSerialNumber);
+      TypeOver(QString::fromStdString(typed));
+      move.apply();
+
+      // Settled at once, in the row it was opened on; the editor is gone
+      // rather than standing over another row's cell.
+      EXPECT_TRUE(Editor()->isHidden());
+      const bool accepted = typed.size() == 8;
+      EXPECT_EQ(Table().Cell(2, kColumnSerialNumber), accepted ? typed : original);
+      EXPECT_EQ(Table().RowAt(17), neighbour);
+      EXPECT_EQ(messages.texts,
+                accepted ? std::vector<std::string>{}
+                         : std::vector<std::string>{std::string(messages::kFormatError)});
+      // Enter now reaches no editor, so it changes nothing anywhere.
+      QTest::keyClick(QApplication::focusWidget() ? QApplication::focusWidget() : window.get(),
+                      Qt::Key_Return);
+      EXPECT_EQ(Table().RowAt(17), neighbour);
+    }
+  }
+}
+
 // --- Set and Reboot ---
 
 TEST_F(WindowTest, CommandPressedDuringAnEditRunsOnlyWhenTheEditIsAccepted) {
@@ -726,6 +811,107 @@ TEST_F(WindowTest, RebootAsksTheSelectedDeviceAndLeavesTheTable) {
       EXPECT_EQ(requests.back().bytes, EncodePacket(CMD_REBOOT));
       EXPECT_EQ(requests.back().to, HostAddress(2));
     }
+  }
+}
+
+TEST_F(WindowTest, RebootSucceedsOnlyWhenTheSelectedDeviceAnswers) {
+  // The selected row's device is not on the network; another device answers.
+  struct Case {
+    const char* name;
+    std::string replyMac;
+    std::string_view message;
+  };
+  const Case cases[] = {
+      {"a device not listed answers", "02:00:00:00:00:77", messages::kFail},
+      {"the row's MAC answers from another address", "00:11:22:33:44:01", messages::kRebootSuccess},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    Open();
+    AddRows(1);
+    Table().SetCell(0, kColumnLiveIp, "198.18.1.99");
+    ClickCell(0, kColumnSequence);
+    const DeviceRecord stranger{0, "10.0.0.77", "STRANGER", c.replyMac};
+    std::thread answer([&stranger] {
+      std::this_thread::sleep_for(150ms);
+      UdpSocket socket;
+      ASSERT_TRUE(socket.Open() && socket.Bind({HostAddress(7), 0})) << LastSocketError();
+      const auto reply = EncodeDiscoveryReply(std::get<RecordBytes>(EncodeDeviceRecord(stranger)));
+      EXPECT_TRUE(socket.SendTo(reply, {*ParseIpv4Text("198.18.0.1"), LOCAL_PORT}));
+    });
+    Click(res::IDC_REBOOT);
+    answer.join();
+    EXPECT_THAT(messages.texts, ElementsAre(c.message));
+    // A device not listed before still becomes a row.
+    const bool newDevice = c.replyMac != "00:11:22:33:44:01";
+    ASSERT_EQ(Table().RowCount(), newDevice ? 2u : 1u);
+    if (newDevice) {
+      EXPECT_EQ(Table().Cell(1, kColumnLiveIp), "198.18.1.7");
+    }
+  }
+}
+
+TEST_F(WindowTest, SetOfTextsTooLongForTheDeviceSaysWhichColumn) {
+  Simulator simulator(1);
+  struct Case {
+    int column;
+    std::string shown;  // as a device that filled its field to full width sent it
+    std::string detail;
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, "ABCDEFGHIJKL", "SN is 12 bytes long; at most 11 fit"},
+      {kColumnMac, "00:11:22:33:44:55:66", "MAC is 20 bytes long; at most 19 fit"},
+      {kColumnStaticIp, "198.18.100.100.1", "STATIC IP is 16 bytes long; at most 15 fit"},
+  };
+  Open();
+  AddRows(1);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    messages.Clear();
+    const DeviceTable::Row listed = Table().RowAt(0);
+    Table().SetCell(0, c.column, c.shown);
+    ClickCell(0, kColumnSequence);
+    Click(res::IDC_SET);
+    EXPECT_THAT(messages.texts, ElementsAre(messages::kFormatError));
+    EXPECT_THAT(messages.details, ElementsAre(c.detail));
+    for (int column = 1; column < kDeviceColumnCount; ++column) {
+      Table().SetCell(0, column, listed[column]);
+    }
+  }
+  EXPECT_TRUE(simulator->Requests().empty());
+}
+
+TEST_F(WindowTest, KeyboardRules) {
+  struct Case {
+    const char* name;
+    int focus;  // control id
+    Qt::Key key;
+    std::vector<std::string> messages;
+    bool windowStays;
+  };
+  const std::string none = messages::DevicesFound(0);
+  const std::string select(messages::kSelectDevice);
+  const Case cases[] = {
+      {"Enter on Scan scans", res::IDC_SCAN, Qt::Key_Return, {none}, true},
+      {"keypad Enter on Scan scans", res::IDC_SCAN, Qt::Key_Enter, {none}, true},
+      {"Enter on Set sets", res::IDC_SET, Qt::Key_Return, {select}, true},
+      {"Enter on Reboot reboots", res::IDC_REBOOT, Qt::Key_Return, {select}, true},
+      {"Space on Set sets", res::IDC_SET, Qt::Key_Space, {select}, true},
+      {"Enter on the table does nothing", res::IDC_DEVICE_TABLE, Qt::Key_Return, {}, true},
+      {"Esc on the table closes the window", res::IDC_DEVICE_TABLE, Qt::Key_Escape, {}, false},
+      {"Esc on a button closes the window", res::IDC_SET, Qt::Key_Escape, {}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    messages.Clear();
+    Open();
+    AddRows(2);
+    Control(c.focus)->setFocus(Qt::TabFocusReason);
+    ASSERT_EQ(QApplication::focusWidget(), Control(c.focus));
+    QTest::keyClick(Control(c.focus), c.key);
+    EXPECT_EQ(messages.texts, c.messages);
+    EXPECT_EQ(window->isVisible(), c.windowStays);
   }
 }
 

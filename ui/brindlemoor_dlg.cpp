@@ -4,6 +4,7 @@
 #include <QApplication>
 #include <QHeaderView>
 #include <QIcon>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QScrollBar>
@@ -56,6 +57,8 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming t
         break;
       default: {
         auto* button = new QPushButton(FromUtf8(control.caption), this);
+        // No button is the default: Enter presses the one with the focus
+        // (see eventFilter) and nothing elsewhere.
         button->setAutoDefault(false);
         button->installEventFilter(this);
         if (control.id == res::IDC_SCAN) scanButton_ = button;
@@ -78,6 +81,12 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming t
   connect(deviceTable_, &QTableView::doubleClicked, this,
           [this](const QModelIndex& index) { OnCellDoubleClick(index.row(), index.column()); });
   connect(cellEditor_, &CellEditor::commitRequested, this, &CBrindlemoorDlg::OnEditorKillFocus);
+  // The editor stands over one cell; once the table moves under it, it would
+  // stand over another. The edit is settled first, as when the focus leaves.
+  for (const QScrollBar* bar :
+       {deviceTable_->verticalScrollBar(), deviceTable_->horizontalScrollBar()}) {
+    connect(bar, &QScrollBar::valueChanged, this, &CBrindlemoorDlg::OnEditorKillFocus);
+  }
   connect(cellEditor_, &CellEditor::abandonRequested, this, &CBrindlemoorDlg::AbandonEdit);
 
   OnInitDialog();
@@ -172,6 +181,11 @@ bool CBrindlemoorDlg::nativeEvent(const QByteArray& eventType, void* message, qi
 }
 #endif
 
+void CBrindlemoorDlg::changeEvent(QEvent* event) {
+  if (event->type() == QEvent::WindowStateChange && isMinimized()) OnEditorKillFocus();
+  QDialog::changeEvent(event);
+}
+
 void CBrindlemoorDlg::showEvent(QShowEvent* event) {
   if (!centred_) {
     CentreWindow(this, nullptr);
@@ -196,7 +210,7 @@ std::optional<std::size_t> CBrindlemoorDlg::SelectedRow() const {
 }
 
 void CBrindlemoorDlg::Report(const CommandOutcome& outcome) {
-  ShowMessage(this, FromUtf8(outcome.message));
+  ShowMessage(this, FromUtf8(outcome.message), FromUtf8(outcome.detail));
 }
 
 bool CBrindlemoorDlg::SettleEdit() {
@@ -227,9 +241,12 @@ void CBrindlemoorDlg::OnReboot() {
 
 void CBrindlemoorDlg::OnCellDoubleClick(int row, int column) {
   if (row < 0) return;
+  const QModelIndex index = model_->index(row, column);
+  // A cell partly out of view is brought in before the editor opens, rather
+  // than by the list's own delayed scroll, which would settle the new edit.
+  if (index.isValid()) deviceTable_->scrollTo(index);
   const auto text = editSession_.Begin(table_, row, column);
   if (!text) return;
-  const QModelIndex index = model_->index(row, column);
   // The cell in the list's client coordinates: inside its frame, below nothing
   // but the header.
   const QRect visual = deviceTable_->visualRect(index);
@@ -274,6 +291,15 @@ void CBrindlemoorDlg::AbandonEdit() {
 }
 
 bool CBrindlemoorDlg::eventFilter(QObject* watched, QEvent* event) {
+  // Enter presses the button that has the focus, as in any dialog.
+  if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    auto* button = qobject_cast<QPushButton*>(watched);
+    if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+      button->click();
+      return true;
+    }
+  }
   // The press that ended a refused edit does not go on to run its command.
   if (refusedEditBlocksPress_ && event->type() == QEvent::MouseButtonPress &&
       (watched == scanButton_ || watched == setButton_ || watched == rebootButton_)) {

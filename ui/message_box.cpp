@@ -19,12 +19,13 @@ QString ApplicationTitle() {
   return QFileInfo(QCoreApplication::applicationFilePath()).completeBaseName();
 }
 
-void ShowMessage(QWidget* parent, const QString& text) {
+void ShowMessage(QWidget* parent, const QString& text, const QString& detail) {
   if (Handler()) {
-    Handler()(parent, text);
+    Handler()(parent, text, detail);
     return;
   }
   QMessageBox box(QMessageBox::Warning, ApplicationTitle(), text, QMessageBox::Ok, parent);
+  box.setInformativeText(detail);
   box.exec();
 }
 

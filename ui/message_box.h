@@ -8,11 +8,13 @@ class QWidget;
 namespace brindlemoor::ui {
 
 // Every message the window shows goes through here: a modal warning box with
-// one OK button, titled with the program's name. Tests install a handler to
-// read and answer the boxes without a person.
-void ShowMessage(QWidget* parent, const QString& text);
+// one OK button, titled with the program's name; `detail`, when given, is a
+// second line saying why. Tests install a handler to read and answer the
+// boxes without a person.
+void ShowMessage(QWidget* parent, const QString& text, const QString& detail = {});
 
-using MessageBoxHandler = std::function<void(QWidget* parent, const QString& text)>;
+using MessageBoxHandler =
+    std::function<void(QWidget* parent, const QString& text, const QString& detail)>;
 // Replaces the box; an empty handler restores it. Returns the previous one.
 MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 
