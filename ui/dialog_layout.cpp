@@ -6,6 +6,8 @@
 #include <QScreen>
 #include <QWidget>
 
+#include "table/window_placement.h"
+
 namespace brindlemoor::ui {
 
 QFont DialogFont(const res::DialogTemplate& dialog) {
@@ -28,17 +30,18 @@ res::DialogBaseUnits BaseUnitsOf(const QFont& font) {
 
 QRect ToQRect(const PixelRect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }
 
+PixelRect ToPixelRect(const QRect& rect) {
+  return {rect.left(), rect.top(), rect.width(), rect.height()};
+}
+
 void CentreWindow(QWidget* window, const QWidget* over) {
-  QRect area;
-  if (over) {
-    area = over->frameGeometry();
-  } else {
-    const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
-    area = screen->availableGeometry();
-  }
-  QRect frame = window->frameGeometry();
-  frame.moveCenter(area.center());
-  window->move(frame.topLeft());
+  const QScreen* screen = window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+  const QRect workArea = screen->availableGeometry();
+  const QRect centreOn = over ? over->frameGeometry() : workArea;
+  const QRect frame = window->frameGeometry();
+  const PixelPoint topLeft =
+      PlaceWindow(frame.width(), frame.height(), ToPixelRect(centreOn), ToPixelRect(workArea));
+  window->move(topLeft.x, topLeft.y);
 }
 
 }  // namespace brindlemoor::ui

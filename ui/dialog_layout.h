@@ -17,9 +17,10 @@ QFont DialogFont(const res::DialogTemplate& dialog);
 res::DialogBaseUnits BaseUnitsOf(const QFont& font);
 
 QRect ToQRect(const PixelRect& rect);
+PixelRect ToPixelRect(const QRect& rect);
 
 // Places a top-level window centred in the available area of its screen, or
-// over `over` when given.
+// over `over` when given, and on the screen as far as it fits.
 void CentreWindow(QWidget* window, const QWidget* over);
 
 }  // namespace brindlemoor::ui
