@@ -11,7 +11,7 @@ namespace brindlemoor::cli {
 // Exit status of the tool.
 enum ExitCode : int {
   kExitSuccess = 0,
-  kExitFailure = 1,  // the device did not confirm
+  kExitFailure = 1,  // the device did not confirm, or the network or the output failed
   kExitUsage = 2,    // the command line or a value in it was refused; nothing was sent
 };
 

@@ -1,3 +1,6 @@
+#include <unistd.h>
+
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
@@ -5,16 +8,22 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_commands.h"
+#include "cli/descriptor_output.h"
 
 using namespace brindlemoor::cli;
 
-int main(int argc, char** argv) {
+namespace {
+
+// Parses the command line and runs its command; results and help go to `out`.
+int RunCommandLine(int argc, char** argv, std::ostream& out) {
   CLI::App app{
       "Finds Brindlemoor devices on the local IPv4 network, changes their settings and restarts "
       "them.",
       "brindlemoor-cli"};
   app.require_subcommand(1);
-  app.footer("Exit status: 0 done, 1 the device did not confirm, 2 command line or value refused.");
+  app.footer(
+      "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
+      "used, or the output could not be written, 2 command line or value refused (nothing sent).");
 
   auto* scan = app.add_subcommand("scan", "Broadcast a discovery and list the devices that answer");
   const std::map<std::string, OutputFormat> formats{
@@ -52,12 +61,24 @@ int main(int argc, char** argv) {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
     // Help goes to stdout, a refused command line to stderr.
-    app.exit(error);
+    app.exit(error, out, std::cerr);
     return error.get_exit_code() == 0 ? kExitSuccess : kExitUsage;
   }
 
-  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, std::cout, std::cerr);
-  if (set->parsed()) return RunSet(setArguments, std::cout, std::cerr);
+  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, std::cerr);
+  if (set->parsed()) return RunSet(setArguments, out, std::cerr);
   if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
-  return RunReboot(rebootArguments, std::cout, std::cerr);
+  return RunReboot(rebootArguments, out, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Output that cannot be written (a full disk, say) must not pass for done.
+  DescriptorOutput stdoutBuffer(STDOUT_FILENO);
+  std::ostream out(&stdoutBuffer);
+  const int exitCode = RunCommandLine(argc, argv, out);
+  if (stdoutBuffer.error() == 0) return exitCode;
+  std::cerr << "Cannot write the output: " << std::strerror(stdoutBuffer.error()) << '\n';
+  return kExitFailure;
 }

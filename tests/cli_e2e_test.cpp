@@ -4,9 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -85,9 +87,10 @@ class CliTest : public ::testing::Test {
     StartDevices(sim::MakeDevices(count, kFirstDeviceAddress));
   }
 
-  static ProcessResult RunCli(std::vector<std::string> arguments) {
+  static ProcessResult RunCli(std::vector<std::string> arguments,
+                              const std::optional<std::string>& stdoutFile = std::nullopt) {
     arguments.insert(arguments.begin(), BRINDLEMOOR_CLI);
-    return tests::RunProcess(arguments);
+    return tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
   }
 
   std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
@@ -454,6 +457,31 @@ TEST_F(CliTest, HelpExitsWithZero) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("Usage: brindlemoor-cli"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
+  StartDevices(1);
+  const std::string reason = "Cannot write the output: No space left on device\n";
+  const std::string count = messages::DevicesFound(1) + "\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"scan", "--format", "csv"}, count + reason},
+      {{"scan", "--format", "json"}, count + reason},
+      {{"scan"}, count + reason},
+      // The device took the settings; only the report of it is lost.
+      {SetCommand(), reason},
+      {{"reboot", "--target", kFirstDeviceText}, reason},
+      {{"--help"}, reason},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments, "/dev/full");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.err);
   }
 }
 
