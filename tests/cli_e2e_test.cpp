@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
 #include <optional>
@@ -57,6 +58,17 @@ void AppendField(std::vector<std::uint8_t>& bytes, std::string_view text, std::s
   bytes.resize(bytes.size() + width - text.size(), 0);
 }
 
+// Bytes as lowercase hex, two digits each.
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+    hex += pair;
+  }
+  return hex;
+}
+
 // A `set` command line that sends acceptable values, but for one.
 std::vector<std::string> SetCommand(const std::string& option = "", const std::string& value = "") {
   std::vector<std::string> arguments{
@@ -98,9 +110,12 @@ class CliTest : public ::testing::Test {
   // The cells a scan shows for a device, in UTF-8, keyed by JSON names.
   static std::map<std::string, std::string> ExpectedFields(const SimulatedDevice& device) {
     return {{"sn", Cp936ToUtf8(device.settings.serialNumber)},
+            {"sn_hex", Hex(device.settings.serialNumber)},
             {"dhcp", std::to_string(device.settings.dhcpMode)},
             {"static_ip", Cp936ToUtf8(device.settings.staticIp)},
+            {"static_ip_hex", Hex(device.settings.staticIp)},
             {"mac", Cp936ToUtf8(device.settings.macAddress)},
+            {"mac_hex", Hex(device.settings.macAddress)},
             {"live_ip", FormatIpv4(device.address)}};
   }
 
@@ -118,8 +133,8 @@ class CliTest : public ::testing::Test {
         ASSERT_TRUE(value.is_string()) << key;
         fields[key] = value.get<std::string>();
       }
-      EXPECT_EQ(keys,
-                (std::vector<std::string>{"seq", "sn", "dhcp", "static_ip", "mac", "live_ip"}));
+      EXPECT_EQ(keys, (std::vector<std::string>{"seq", "sn", "sn_hex", "dhcp", "static_ip",
+                                                "static_ip_hex", "mac", "mac_hex", "live_ip"}));
       EXPECT_EQ(fields["seq"], std::to_string(i + 1));
       fields.erase("seq");
       listed[fields["mac"]] = fields;
@@ -457,6 +472,39 @@ TEST_F(CliTest, HelpExitsWithZero) {
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("Usage: brindlemoor-cli"), std::string::npos) << result.out;
     EXPECT_EQ(result.err, "");
+  }
+}
+
+TEST_F(CliTest, ScanWritesNoControlCharacterRaw) {
+  auto devices = sim::MakeDevices(2, kFirstDeviceAddress);
+  devices[0].settings.serialNumber = "\x1B]0;title\x07";  // would retitle the terminal
+  devices[1].settings.serialNumber =
+      "DEL\x7F"
+      "1234";
+  StartDevices(devices);
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string format;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"text", {r + "]0;title" + r, "DEL" + r + "1234"}},
+      {"csv", {r + "]0;title" + r, "DEL" + r + "1234"}},
+      {"json",
+       {R"("sn": "\u001b]0;title\u0007")", R"("sn_hex": "1b5d303b7469746c6507")",
+        R"("sn": "DEL\u007f1234")", R"("sn_hex": "44454c7f31323334")"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const ProcessResult result = RunCli({"scan", "--format", c.format});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const std::string& shown : c.shown) {
+      EXPECT_NE(result.out.find(shown), std::string::npos) << shown << "\n" << result.out;
+    }
+    const auto raw = std::find_if(result.out.begin(), result.out.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
+    });
+    EXPECT_EQ(raw, result.out.end()) << "raw control character at " << raw - result.out.begin();
   }
 }
 
