@@ -19,6 +19,7 @@ enum ExitCode : int {
 struct SetArguments {
   std::string target;
   std::string serialNumber;
+  bool serialNumberIsHex = false;  // serialNumber spells its bytes in hex (--sn-hex)
   std::string dhcp;
   std::string staticIp;
   std::string mac;

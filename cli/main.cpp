@@ -40,7 +40,14 @@ int RunCommandLine(int argc, char** argv, std::ostream& out) {
   SetArguments setArguments;
   set->add_option("--target", setArguments.target, "Address the device answers from (its LIVE IP)")
       ->required();
-  set->add_option("--sn", setArguments.serialNumber, "Serial number, 8 bytes")->required();
+  // Exactly one of the two; the hex form reaches bytes no character stands for.
+  auto* serialNumber = set->add_option_group("serial number");
+  serialNumber->add_option("--sn", setArguments.serialNumber, "Serial number, 8 bytes");
+  std::string serialNumberHex;
+  auto* serialNumberHexOption = serialNumber->add_option(
+      "--sn-hex", serialNumberHex,
+      "Serial number as its 8 bytes of code page 936 in hex, like ffff414243444546");
+  serialNumber->require_option(1);
   set->add_option("--dhcp", setArguments.dhcp, "1 to take an address by DHCP, 0 for the static one")
       ->required();
   set->add_option("--static-ip", setArguments.staticIp, "Static IPv4 address")->required();
@@ -66,7 +73,13 @@ int RunCommandLine(int argc, char** argv, std::ostream& out) {
   }
 
   if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, std::cerr);
-  if (set->parsed()) return RunSet(setArguments, out, std::cerr);
+  if (set->parsed()) {
+    if (serialNumberHexOption->count() > 0) {
+      setArguments.serialNumber = serialNumberHex;
+      setArguments.serialNumberIsHex = true;
+    }
+    return RunSet(setArguments, out, std::cerr);
+  }
   if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
   return RunReboot(rebootArguments, out, std::cerr);
 }

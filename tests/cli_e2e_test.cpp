@@ -508,6 +508,87 @@ TEST_F(CliTest, ScanWritesNoControlCharacterRaw) {
   }
 }
 
+// `set` with the serial number given as the hex digits of its bytes.
+std::vector<std::string> SetCommandWithSnHex(const std::string& hex) {
+  auto arguments = SetCommand();
+  const auto sn = std::find(arguments.begin(), arguments.end(), "--sn");
+  *sn = "--sn-hex";
+  *(sn + 1) = hex;
+  return arguments;
+}
+
+TEST_F(CliTest, SetSendsTheSerialNumberBytesGivenInHex) {
+  StartDevices(1);
+  const std::pair<std::string, std::string> cases[] = {
+      {"ffff414243444546",
+       "\xFF\xFF"
+       "ABCDEF"},  // bytes code page 936 does not define
+      {"C9E8B1B8D2BBB6FE", kCjkSerialCp936},
+  };
+  for (const auto& [hex, bytes] : cases) {
+    const ProcessResult result = RunCli(SetCommandWithSnHex(hex));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(messages::kSuccess) + "\n");
+  }
+
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    std::vector<std::uint8_t> expected;
+    AppendU32LE(expected, 0x34123321);
+    AppendU32LE(expected, 0x13);
+    AppendU32LE(expected, 0);
+    AppendField(expected, "192.168.1.10", 16);
+    AppendField(expected, cases[i].second, 12);
+    AppendField(expected, "00:11:22:33:44:55", 20);
+    EXPECT_EQ(requests[i].bytes, expected) << cases[i].first;
+  }
+}
+
+TEST_F(CliTest, SetRefusesASerialNumberOfMalformedHex) {
+  StartDevices(1);
+  const std::string format = std::string(messages::kFormatError) + " (--sn-hex: ";
+  const std::string notHex = format + "must be pairs of hexadecimal digits, one pair per byte)";
+  const std::string oneOf = "Exactly 1 option from [--sn,--sn-hex] is required";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {SetCommandWithSnHex("ffff41424344454"), notHex},
+      {SetCommandWithSnHex("ffff41424344454g"), notHex},
+      {SetCommandWithSnHex("+fff414243444546"), notHex},
+      {SetCommandWithSnHex("0xff414243444546"), notHex},
+      {SetCommandWithSnHex("ffff41424344454 "), notHex},
+      {SetCommandWithSnHex(""), format + "must be 8 bytes in code page 936, not 0)"},
+      {SetCommandWithSnHex("ffff4142434445"), format + "must be 8 bytes in code page 936, not 7)"},
+      {SetCommandWithSnHex("ffff414243444546ff"),
+       format + "must be 8 bytes in code page 936, not 9)"},
+      {SetCommandWithSnHex("ffff414243440046"), format + "must not hold a NUL byte)"},
+      {[] {
+         auto both = SetCommand();
+         both.insert(both.end(), {"--sn-hex", "4142313243443334"});
+         return both;
+       }(),
+       oneOf + " and 2 were given"},
+      {[] {
+         auto neither = SetCommand();
+         const auto sn = std::find(neither.begin(), neither.end(), "--sn");
+         neither.erase(sn, sn + 2);
+         return neither;
+       }(),
+       oneOf + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.complaint), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
 TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
   StartDevices(1);
   const std::string reason = "Cannot write the output: No space left on device\n";
