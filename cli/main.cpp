@@ -1,9 +1,11 @@
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
@@ -14,6 +16,16 @@ using namespace brindlemoor::cli;
 
 namespace {
 
+// The first word of a command line that named no command, if it was no option.
+std::string UnknownCommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return {};
+  const std::vector<std::string> words = app.remaining();
+  const auto word = std::find_if(words.begin(), words.end(), [](const std::string& w) {
+    return !w.empty() && w.front() != '-';
+  });
+  return word == words.end() ? std::string() : *word;
+}
+
 // Parses the command line and runs its command; results and help go to `out`.
 int RunCommandLine(int argc, char** argv, std::ostream& out) {
   CLI::App app{
@@ -21,6 +33,7 @@ int RunCommandLine(int argc, char** argv, std::ostream& out) {
       "them.",
       "brindlemoor-cli"};
   app.require_subcommand(1);
+  app.set_version_flag("--version", "brindlemoor-cli " BRINDLEMOOR_VERSION);
   app.footer(
       "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
       "used, or the output could not be written, 2 command line or value refused (nothing sent).");
@@ -67,9 +80,18 @@ int RunCommandLine(int argc, char** argv, std::ostream& out) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // Help goes to stdout, a refused command line to stderr.
-    app.exit(error, out, std::cerr);
-    return error.get_exit_code() == 0 ? kExitSuccess : kExitUsage;
+    // Help and the version go to stdout, a refused command line to stderr.
+    if (error.get_exit_code() == 0) {
+      app.exit(error, out, std::cerr);
+      return kExitSuccess;
+    }
+    // CLI11 only says that a command is missing when the first word names none.
+    if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
+      app.exit(CLI::ParseError("Unknown command: " + unknown, kExitUsage), out, std::cerr);
+    } else {
+      app.exit(error, out, std::cerr);
+    }
+    return kExitUsage;
   }
 
   if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, std::cerr);

@@ -471,6 +471,12 @@ TEST_F(CliTest, HelpExitsWithZero) {
     const ProcessResult result = RunCli(arguments);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("Usage: brindlemoor-cli"), std::string::npos) << result.out;
+    // What each exit status means, as the other tests find it.
+    EXPECT_NE(result.out.find("Exit status: 0 done, 1 the device failed or did not answer, or the "
+                              "network could not be used, or the output could not be written, 2 "
+                              "command line or value refused (nothing sent).\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(result.err, "");
   }
 }
@@ -612,6 +618,30 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.err, c.err);
   }
+}
+
+TEST_F(CliTest, CommandLineNamesUnknownCommandsAndTellsItsVersion) {
+  StartDevices(1);
+  const std::string tryHelp = "Run with --help for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"bogus"}, 2, "", "Unknown command: bogus\n" + tryHelp},
+      {{"scna", "--format", "json"}, 2, "", "Unknown command: scna\n" + tryHelp},
+      {{"--version"}, 0, "brindlemoor-cli " BRINDLEMOOR_VERSION "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_TRUE(Requests().empty());
 }
 
 }  // namespace
