@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "cli/hex_bytes.h"
 #include "table/cell_validation.h"
 #include "table/cp936_text.h"
 #include "table/device_table.h"
@@ -13,6 +14,7 @@ namespace {
 std::string ColumnRule(int column, const std::string& cellText) {
   switch (column) {
     case kColumnSerialNumber:
+      if (cellText.size() == 8) return "must not hold a NUL byte";
       return "must be 8 bytes in code page 936, not " + std::to_string(cellText.size());
     case kColumnDhcp:
       return "must be 0 or 1";
@@ -25,13 +27,24 @@ std::string ColumnRule(int column, const std::string& cellText) {
   }
 }
 
+// The cell text, when the column accepts it.
+CellArgument Validated(int column, std::string cellText) {
+  if (!ValidateCellText(column, cellText)) return {std::nullopt, ColumnRule(column, cellText)};
+  return {std::move(cellText), {}};
+}
+
 }  // namespace
 
 CellArgument ReadCellArgument(int column, std::string_view utf8Text) {
   std::optional<std::string> cellText = Utf8ToCp936(utf8Text);
   if (!cellText) return {std::nullopt, "holds a character that code page 936 cannot represent"};
-  if (!ValidateCellText(column, *cellText)) return {std::nullopt, ColumnRule(column, *cellText)};
-  return {std::move(cellText), {}};
+  return Validated(column, std::move(*cellText));
+}
+
+CellArgument ReadHexCellArgument(int column, std::string_view hex) {
+  std::optional<std::string> cellText = FromHex(hex);
+  if (!cellText) return {std::nullopt, "must be pairs of hexadecimal digits, one pair per byte"};
+  return Validated(column, std::move(*cellText));
 }
 
 }  // namespace brindlemoor::cli

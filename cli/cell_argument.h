@@ -16,4 +16,8 @@ struct CellArgument {
 // Applies the same rules a cell editor applies to a typed text.
 CellArgument ReadCellArgument(int column, std::string_view utf8Text);
 
+// The same for a cell typed as the hexadecimal digits of its code page 936
+// bytes, so that bytes no character stands for can be given exactly.
+CellArgument ReadHexCellArgument(int column, std::string_view hex);
+
 }  // namespace brindlemoor::cli

@@ -25,13 +25,15 @@ struct TypedCell {
   int column;
   std::string_view text;
   std::string* cellText;
+  bool hex = false;  // the text spells the cell's bytes in hex
 };
 
 // Reports every refused value, naming its option; true when none was refused.
 bool ReadTypedCells(std::span<const TypedCell> cells, std::ostream& err) {
   bool allAccepted = true;
   for (const TypedCell& cell : cells) {
-    CellArgument argument = ReadCellArgument(cell.column, cell.text);
+    CellArgument argument = cell.hex ? ReadHexCellArgument(cell.column, cell.text)
+                                     : ReadCellArgument(cell.column, cell.text);
     if (argument.cellText) {
       *cell.cellText = std::move(*argument.cellText);
     } else {
@@ -111,7 +113,8 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
   DeviceRecord record;
   std::string dhcp;
   const TypedCell typed[] = {
-      {"--sn", kColumnSerialNumber, arguments.serialNumber, &record.serialNumber},
+      {arguments.serialNumberIsHex ? "--sn-hex" : "--sn", kColumnSerialNumber,
+       arguments.serialNumber, &record.serialNumber, arguments.serialNumberIsHex},
       {"--dhcp", kColumnDhcp, arguments.dhcp, &dhcp},
       {"--static-ip", kColumnStaticIp, arguments.staticIp, &record.staticIp},
       {"--mac", kColumnMac, arguments.mac, &record.macAddress},

@@ -11,7 +11,7 @@ namespace brindlemoor::cli {
 // Exit status of the tool.
 enum ExitCode : int {
   kExitSuccess = 0,
-  kExitFailure = 1,  // the device did not confirm, or the network could not be used
+  kExitFailure = 1,  // the device did not confirm, or the network or the output failed
   kExitUsage = 2,    // the command line or a value in it was refused; nothing was sent
 };
 
@@ -20,6 +20,7 @@ struct SetArguments {
   std::string target;  // empty with allDevices
   bool allDevices = false;
   std::string serialNumber;
+  bool serialNumberIsHex = false;  // serialNumber spells its bytes in hex (--sn-hex)
   std::string dhcp;
   std::string staticIp;
   std::string mac;

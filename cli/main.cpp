@@ -1,20 +1,42 @@
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstring>
 #include <iostream>
 #include <map>
 #include <string>
+#include <vector>
 
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_commands.h"
+#include "cli/descriptor_output.h"
 
 using namespace brindlemoor::cli;
 
-int main(int argc, char** argv) {
+namespace {
+
+// The first word of a command line that named no command, if it was no option.
+std::string UnknownCommand(const CLI::App& app) {
+  if (!app.get_subcommands().empty()) return {};
+  const std::vector<std::string> words = app.remaining();
+  const auto word = std::find_if(words.begin(), words.end(), [](const std::string& w) {
+    return !w.empty() && w.front() != '-';
+  });
+  return word == words.end() ? std::string() : *word;
+}
+
+// Parses the command line and runs its command; results and help go to `out`.
+int RunCommandLine(int argc, char** argv, std::ostream& out) {
   CLI::App app{
       "Finds Brindlemoor devices on the local IPv4 network, changes their settings and restarts "
       "them.",
       "brindlemoor-cli"};
   app.require_subcommand(1);
-  app.footer("Exit status: 0 done, 1 the device did not confirm, 2 command line or value refused.");
+  app.set_version_flag("--version", "brindlemoor-cli " BRINDLEMOOR_VERSION);
+  app.footer(
+      "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
+      "used, or the output could not be written, 2 command line or value refused (nothing sent).");
 
   auto* scan = app.add_subcommand("scan", "Broadcast a discovery and list the devices that answer");
   const std::map<std::string, OutputFormat> formats{
@@ -36,7 +58,14 @@ int main(int argc, char** argv) {
   setTarget->add_flag("--all-devices", setArguments.allDevices,
                       "Send to every device that hears the limited broadcast 255.255.255.255");
   setTarget->require_option(1);
-  set->add_option("--sn", setArguments.serialNumber, "Serial number, 8 bytes")->required();
+  // Exactly one of the two; the hex form reaches bytes no character stands for.
+  auto* serialNumber = set->add_option_group("serial number");
+  serialNumber->add_option("--sn", setArguments.serialNumber, "Serial number, 8 bytes");
+  std::string serialNumberHex;
+  auto* serialNumberHexOption = serialNumber->add_option(
+      "--sn-hex", serialNumberHex,
+      "Serial number as its 8 bytes of code page 936 in hex, like ffff414243444546");
+  serialNumber->require_option(1);
   set->add_option("--dhcp", setArguments.dhcp, "1 to take an address by DHCP, 0 for the static one")
       ->required();
   set->add_option("--static-ip", setArguments.staticIp, "Static IPv4 address")->required();
@@ -59,13 +88,40 @@ int main(int argc, char** argv) {
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
-    // Help goes to stdout, a refused command line to stderr.
-    app.exit(error);
-    return error.get_exit_code() == 0 ? kExitSuccess : kExitUsage;
+    // Help and the version go to stdout, a refused command line to stderr.
+    if (error.get_exit_code() == 0) {
+      app.exit(error, out, std::cerr);
+      return kExitSuccess;
+    }
+    // CLI11 only says that a command is missing when the first word names none.
+    if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
+      app.exit(CLI::ParseError("Unknown command: " + unknown, kExitUsage), out, std::cerr);
+    } else {
+      app.exit(error, out, std::cerr);
+    }
+    return kExitUsage;
   }
 
-  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, std::cout, std::cerr);
-  if (set->parsed()) return RunSet(setArguments, std::cout, std::cerr);
+  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, std::cerr);
+  if (set->parsed()) {
+    if (serialNumberHexOption->count() > 0) {
+      setArguments.serialNumber = serialNumberHex;
+      setArguments.serialNumberIsHex = true;
+    }
+    return RunSet(setArguments, out, std::cerr);
+  }
   if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
-  return RunReboot(rebootArguments, std::cout, std::cerr);
+  return RunReboot(rebootArguments, out, std::cerr);
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Output that cannot be written (a full disk, say) must not pass for done.
+  DescriptorOutput stdoutBuffer(STDOUT_FILENO);
+  std::ostream out(&stdoutBuffer);
+  const int exitCode = RunCommandLine(argc, argv, out);
+  if (stdoutBuffer.error() == 0) return exitCode;
+  std::cerr << "Cannot write the output: " << std::strerror(stdoutBuffer.error()) << '\n';
+  return kExitFailure;
 }

@@ -8,7 +8,9 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/control_characters.h"
 #include "cli/display_width.h"
+#include "cli/hex_bytes.h"
 #include "table/cp936_text.h"
 
 namespace brindlemoor::cli {
@@ -19,8 +21,11 @@ using Line = std::array<std::string, kDeviceColumnCount>;
 const Line kHeadings = {"SEQ", "SN", "DHCP", "STATIC IP", "MAC", "LIVE IP"};
 constexpr std::array<std::string_view, kDeviceColumnCount> kJsonKeys = {
     "seq", "sn", "dhcp", "static_ip", "mac", "live_ip"};
-
-constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
+// The texts a device sends, whose exact bytes JSON carries in hex as well:
+// decoding shows bytes code page 936 does not define as U+FFFD.
+bool HasHexKey(int column) {
+  return column == kColumnSerialNumber || column == kColumnStaticIp || column == kColumnMac;
+}
 
 Line DecodedRow(const DeviceTable& table, std::size_t row) {
   Line line;
@@ -30,22 +35,16 @@ Line DecodedRow(const DeviceTable& table, std::size_t row) {
   return line;
 }
 
-// A device may send any byte; control characters would move the cursor or
-// worse, so the terminal gets a visible stand-in.
-std::string ForTerminal(std::string_view text) {
-  std::string shown;
-  for (const char c : text) {
-    if (static_cast<unsigned char>(c) < 0x20 || c == 0x7F) {
-      shown += kReplacementCharacter;
-    } else {
-      shown += c;
-    }
-  }
-  return shown;
+// A decoded row as text and CSV show it.
+Line ShownRow(const DeviceTable& table, std::size_t row) {
+  Line line = DecodedRow(table, row);
+  for (auto& cell : line) cell = ReplaceControlCharacters(cell);
+  return line;
 }
 
+// Shown cells hold no CR or LF, so only a comma or a quote needs quoting.
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"\r\n") == std::string_view::npos) return std::string(text);
+  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted += '"';
@@ -60,9 +59,7 @@ std::string CsvField(std::string_view text) {
 std::string FormatTableText(const DeviceTable& table) {
   std::vector<Line> lines{kHeadings};
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    Line line = DecodedRow(table, row);
-    for (auto& cell : line) cell = ForTerminal(cell);
-    lines.push_back(std::move(line));
+    lines.push_back(ShownRow(table, row));
   }
 
   std::array<std::size_t, kDeviceColumnCount> widths{};
@@ -96,7 +93,7 @@ std::string FormatTableCsv(const DeviceTable& table) {
     csv += "\r\n";
   };
   appendRecord(kHeadings);
-  for (std::size_t row = 0; row < table.RowCount(); ++row) appendRecord(DecodedRow(table, row));
+  for (std::size_t row = 0; row < table.RowCount(); ++row) appendRecord(ShownRow(table, row));
   return csv;
 }
 
@@ -107,11 +104,13 @@ std::string FormatTableJson(const DeviceTable& table) {
     const Line line = DecodedRow(table, row);
     nlohmann::ordered_json device;
     for (int column = 0; column < kDeviceColumnCount; ++column) {
-      device[std::string(kJsonKeys[column])] = line[column];
+      const std::string key(kJsonKeys[column]);
+      device[key] = line[column];
+      if (HasHexKey(column)) device[key + "_hex"] = ToHex(table.Cell(row, column));
     }
     devices.push_back(std::move(device));
   }
-  return devices.dump(2) + '\n';
+  return EscapeDelAndC1(devices.dump(2)) + '\n';
 }
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format) {

@@ -4,9 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
+#include <cstdio>
 #include <map>
 #include <memory>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -57,6 +60,17 @@ void AppendField(std::vector<std::uint8_t>& bytes, std::string_view text, std::s
   bytes.resize(bytes.size() + width - text.size(), 0);
 }
 
+// Bytes as lowercase hex, two digits each.
+std::string Hex(std::string_view bytes) {
+  std::string hex;
+  for (const char c : bytes) {
+    char pair[3];
+    std::snprintf(pair, sizeof pair, "%02x", static_cast<unsigned char>(c));
+    hex += pair;
+  }
+  return hex;
+}
+
 // A `set` command line that sends acceptable values, but for one.
 std::vector<std::string> SetCommand(const std::string& option = "", const std::string& value = "") {
   std::vector<std::string> arguments{
@@ -87,9 +101,10 @@ class CliTest : public ::testing::Test {
     StartDevices(sim::MakeDevices(count, kFirstDeviceAddress));
   }
 
-  static ProcessResult RunCli(std::vector<std::string> arguments) {
+  static ProcessResult RunCli(std::vector<std::string> arguments,
+                              const std::optional<std::string>& stdoutFile = std::nullopt) {
     arguments.insert(arguments.begin(), BRINDLEMOOR_CLI);
-    return tests::RunProcess(arguments);
+    return tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
   }
 
   std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
@@ -97,9 +112,12 @@ class CliTest : public ::testing::Test {
   // The cells a scan shows for a device, in UTF-8, keyed by JSON names.
   static std::map<std::string, std::string> ExpectedFields(const SimulatedDevice& device) {
     return {{"sn", Cp936ToUtf8(device.settings.serialNumber)},
+            {"sn_hex", Hex(device.settings.serialNumber)},
             {"dhcp", std::to_string(device.settings.dhcpMode)},
             {"static_ip", Cp936ToUtf8(device.settings.staticIp)},
+            {"static_ip_hex", Hex(device.settings.staticIp)},
             {"mac", Cp936ToUtf8(device.settings.macAddress)},
+            {"mac_hex", Hex(device.settings.macAddress)},
             {"live_ip", FormatIpv4(device.address)}};
   }
 
@@ -117,8 +135,8 @@ class CliTest : public ::testing::Test {
         ASSERT_TRUE(value.is_string()) << key;
         fields[key] = value.get<std::string>();
       }
-      EXPECT_EQ(keys,
-                (std::vector<std::string>{"seq", "sn", "dhcp", "static_ip", "mac", "live_ip"}));
+      EXPECT_EQ(keys, (std::vector<std::string>{"seq", "sn", "sn_hex", "dhcp", "static_ip",
+                                                "static_ip_hex", "mac", "mac_hex", "live_ip"}));
       EXPECT_EQ(fields["seq"], std::to_string(i + 1));
       fields.erase("seq");
       listed[fields["mac"]] = fields;
@@ -515,8 +533,177 @@ TEST_F(CliTest, HelpExitsWithZero) {
     const ProcessResult result = RunCli(arguments);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("Usage: brindlemoor-cli"), std::string::npos) << result.out;
+    // What each exit status means, as the other tests find it.
+    EXPECT_NE(result.out.find("Exit status: 0 done, 1 the device failed or did not answer, or the "
+                              "network could not be used, or the output could not be written, 2 "
+                              "command line or value refused (nothing sent).\n"),
+              std::string::npos)
+        << result.out;
     EXPECT_EQ(result.err, "");
   }
+}
+
+TEST_F(CliTest, ScanWritesNoControlCharacterRaw) {
+  auto devices = sim::MakeDevices(2, kFirstDeviceAddress);
+  devices[0].settings.serialNumber = "\x1B]0;title\x07";  // would retitle the terminal
+  devices[1].settings.serialNumber =
+      "DEL\x7F"
+      "1234";
+  StartDevices(devices);
+  const std::string r = "\xEF\xBF\xBD";
+  struct Case {
+    std::string format;
+    std::vector<std::string> shown;
+  };
+  const Case cases[] = {
+      {"text", {r + "]0;title" + r, "DEL" + r + "1234"}},
+      {"csv", {r + "]0;title" + r, "DEL" + r + "1234"}},
+      {"json",
+       {R"("sn": "\u001b]0;title\u0007")", R"("sn_hex": "1b5d303b7469746c6507")",
+        R"("sn": "DEL\u007f1234")", R"("sn_hex": "44454c7f31323334")"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    const ProcessResult result = RunCli({"scan", "--format", c.format});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    for (const std::string& shown : c.shown) {
+      EXPECT_NE(result.out.find(shown), std::string::npos) << shown << "\n" << result.out;
+    }
+    const auto raw = std::find_if(result.out.begin(), result.out.end(), [](char c) {
+      return (static_cast<unsigned char>(c) < 0x20 && c != '\r' && c != '\n') || c == 0x7F;
+    });
+    EXPECT_EQ(raw, result.out.end()) << "raw control character at " << raw - result.out.begin();
+  }
+}
+
+// `set` with the serial number given as the hex digits of its bytes.
+std::vector<std::string> SetCommandWithSnHex(const std::string& hex) {
+  auto arguments = SetCommand();
+  const auto sn = std::find(arguments.begin(), arguments.end(), "--sn");
+  *sn = "--sn-hex";
+  *(sn + 1) = hex;
+  return arguments;
+}
+
+TEST_F(CliTest, SetSendsTheSerialNumberBytesGivenInHex) {
+  StartDevices(1);
+  const std::pair<std::string, std::string> cases[] = {
+      {"ffff414243444546",
+       "\xFF\xFF"
+       "ABCDEF"},  // bytes code page 936 does not define
+      {"C9E8B1B8D2BBB6FE", kCjkSerialCp936},
+  };
+  for (const auto& [hex, bytes] : cases) {
+    const ProcessResult result = RunCli(SetCommandWithSnHex(hex));
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.out, std::string(messages::kSuccess) + "\n");
+  }
+
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), std::size(cases));
+  for (std::size_t i = 0; i < requests.size(); ++i) {
+    std::vector<std::uint8_t> expected;
+    AppendU32LE(expected, 0x34123321);
+    AppendU32LE(expected, 0x13);
+    AppendU32LE(expected, 0);
+    AppendField(expected, "192.168.1.10", 16);
+    AppendField(expected, cases[i].second, 12);
+    AppendField(expected, "00:11:22:33:44:55", 20);
+    EXPECT_EQ(requests[i].bytes, expected) << cases[i].first;
+  }
+}
+
+TEST_F(CliTest, SetRefusesASerialNumberOfMalformedHex) {
+  StartDevices(1);
+  const std::string format = std::string(messages::kFormatError) + " (--sn-hex: ";
+  const std::string notHex = format + "must be pairs of hexadecimal digits, one pair per byte)";
+  const std::string oneOf = "Exactly 1 option from [--sn,--sn-hex] is required";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string complaint;
+  };
+  const Case cases[] = {
+      {SetCommandWithSnHex("ffff41424344454"), notHex},
+      {SetCommandWithSnHex("ffff41424344454g"), notHex},
+      {SetCommandWithSnHex("+fff414243444546"), notHex},
+      {SetCommandWithSnHex("0xff414243444546"), notHex},
+      {SetCommandWithSnHex("ffff41424344454 "), notHex},
+      {SetCommandWithSnHex(""), format + "must be 8 bytes in code page 936, not 0)"},
+      {SetCommandWithSnHex("ffff4142434445"), format + "must be 8 bytes in code page 936, not 7)"},
+      {SetCommandWithSnHex("ffff414243444546ff"),
+       format + "must be 8 bytes in code page 936, not 9)"},
+      {SetCommandWithSnHex("ffff414243440046"), format + "must not hold a NUL byte)"},
+      {[] {
+         auto both = SetCommand();
+         both.insert(both.end(), {"--sn-hex", "4142313243443334"});
+         return both;
+       }(),
+       oneOf + " and 2 were given"},
+      {[] {
+         auto neither = SetCommand();
+         const auto sn = std::find(neither.begin(), neither.end(), "--sn");
+         neither.erase(sn, sn + 2);
+         return neither;
+       }(),
+       oneOf + "\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_NE(result.err.find(c.complaint), std::string::npos) << result.err;
+  }
+  EXPECT_TRUE(Requests().empty());
+}
+
+TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
+  StartDevices(1);
+  const std::string reason = "Cannot write the output: No space left on device\n";
+  const std::string count = messages::DevicesFound(1) + "\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"scan", "--format", "csv"}, count + reason},
+      {{"scan", "--format", "json"}, count + reason},
+      {{"scan"}, count + reason},
+      // The device took the settings; only the report of it is lost.
+      {SetCommand(), reason},
+      {{"reboot", "--target", kFirstDeviceText}, reason},
+      {{"--help"}, reason},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments, "/dev/full");
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, c.err);
+  }
+}
+
+TEST_F(CliTest, CommandLineNamesUnknownCommandsAndTellsItsVersion) {
+  StartDevices(1);
+  const std::string tryHelp = "Run with --help for more information.\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"bogus"}, 2, "", "Unknown command: bogus\n" + tryHelp},
+      {{"scna", "--format", "json"}, 2, "", "Unknown command: scna\n" + tryHelp},
+      {{"--version"}, 0, "brindlemoor-cli " BRINDLEMOOR_VERSION "\n", ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
+  }
+  EXPECT_TRUE(Requests().empty());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/cell_argument.h"
+#include "cli/control_characters.h"
 #include "cli/display_width.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
@@ -96,11 +97,21 @@ TEST(TableTextTest, ShowsControlAndUndecodableBytesAsReplacements) {
 TEST(TableCsvTest, QuotesFieldsAsRfc4180) {
   DeviceTable table;
   AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
-                  {"A,B", "say \"1\"", "two\r\nlines", "\"", " padded "}});
+                  {"A,B", "say \"1\"", "two lines", "\"", " padded "}});
   EXPECT_EQ(FormatTableCsv(table),
             "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n"
             "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1\r\n"
-            "2,\"A,B\",\"say \"\"1\"\"\",\"two\r\nlines\",\"\"\"\", padded \r\n");
+            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\", padded \r\n");
+}
+
+// A device's text must not retitle the terminal or break a record.
+TEST(TableCsvTest, ShowsControlCharactersAsReplacements) {
+  DeviceTable table;
+  AddRows(table, {{"\x1B]0;title\x07", "\x7F", "two\r\nlines", "a,\tb", "\x01"}});
+  const std::string r(kReplacement);
+  EXPECT_EQ(FormatTableCsv(table), "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n1," + r + "]0;title" + r +
+                                       "," + r + ",two" + r + r + "lines,\"a," + r + "b\"," + r +
+                                       "\r\n");
 }
 
 TEST(TableCsvTest, DecodesCells) {
@@ -120,14 +131,29 @@ TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
 
   ASSERT_TRUE(devices.is_array());
   ASSERT_EQ(devices.size(), 2u);
-  EXPECT_EQ(devices[0], nlohmann::ordered_json::parse(R"({"seq": "1", "sn": "AB12CD34", "dhcp": "0",
-      "static_ip": "192.168.1.10", "mac": "00:11:22:33:44:55", "live_ip": "198.18.1.1"})"));
+  EXPECT_EQ(devices[0], nlohmann::ordered_json::parse(R"({"seq": "1",
+      "sn": "AB12CD34", "sn_hex": "4142313243443334", "dhcp": "0",
+      "static_ip": "192.168.1.10", "static_ip_hex": "3139322e3136382e312e3130",
+      "mac": "00:11:22:33:44:55", "mac_hex": "30303a31313a32323a33333a34343a3535",
+      "live_ip": "198.18.1.1"})"));
   EXPECT_EQ(devices[1]["seq"], "2");
   EXPECT_EQ(devices[1]["sn"], kCjkSerialUtf8);
+  EXPECT_EQ(devices[1].at("sn_hex"), "c9e8b1b8d2bbb6fe");
+  // Undecodable bytes show as U+FFFD, and only the hex keeps them.
   EXPECT_EQ(devices[1]["static_ip"], kReplacement);
+  EXPECT_EQ(devices[1].at("static_ip_hex"), "ff");
   EXPECT_EQ(devices[1]["mac"], "q\"\x01");
+  EXPECT_EQ(devices[1].at("mac_hex"), "712201");
   // The text is UTF-8 itself, not \u escapes, so that people can read it.
   EXPECT_NE(text.find(kCjkSerialUtf8), std::string::npos);
+}
+
+TEST(TableJsonTest, EscapesEveryControlCharacter) {
+  DeviceTable table;
+  AddRows(table, {{"\x1B]0;ti\x7F\x07", "1", "", "", ""}});
+  const std::string text = FormatTableJson(table);
+  EXPECT_NE(text.find(R"("sn": "\u001b]0;ti\u007f\u0007")"), std::string::npos) << text;
+  EXPECT_EQ(nlohmann::json::parse(text)[0]["sn"], "\x1B]0;ti\x7F\x07");
 }
 
 TEST(TableJsonTest, EmptyTableIsAnEmptyArray) {
@@ -141,6 +167,45 @@ TEST(TableFormatTest, FormatSelectsTheForm) {
   EXPECT_EQ(FormatTable(table, OutputFormat::kText), FormatTableText(table));
   EXPECT_EQ(FormatTable(table, OutputFormat::kCsv), FormatTableCsv(table));
   EXPECT_EQ(FormatTable(table, OutputFormat::kJson), FormatTableJson(table));
+}
+
+TEST(ControlCharactersTest, ReplacesC0DelAndC1) {
+  const std::string r(kReplacement);
+  struct Case {
+    std::string_view text;
+    std::string shown;
+  };
+  const Case cases[] = {
+      {"", ""},
+      {"AB12CD34", "AB12CD34"},
+      {std::string_view("\0\x1F", 2), r + r},
+      {"a\x7F"
+       "b",
+       "a" + r + "b"},
+      {"\xC2\x80\xC2\x9F", r + r},                               // C1: U+0080, U+009F
+      {"\xC2\xA0\xC4\x80\xC3\xA9", "\xC2\xA0\xC4\x80\xC3\xA9"},  // U+00A0, U+0100, é
+      {kCjkSerialUtf8, std::string(kCjkSerialUtf8)},
+      {kReplacement, r},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ReplaceControlCharacters(c.text), c.shown) << c.text;
+}
+
+TEST(ControlCharactersTest, JsonEscapesDelAndC1AndKeepsTheValue) {
+  struct Case {
+    std::string value;
+    std::string written;
+  };
+  const Case cases[] = {
+      {"a\x7F", R"("a\u007f")"},
+      {"\xC2\x80\xC2\x85\xC2\x9F", R"("\u0080\u0085\u009f")"},
+      {"\x1B", R"("\u001b")"},
+      {"\xC2\xA0\xC3\xA9设备", "\"\xC2\xA0\xC3\xA9设备\""},
+  };
+  for (const Case& c : cases) {
+    const std::string written = EscapeDelAndC1(nlohmann::json(c.value).dump());
+    EXPECT_EQ(written, c.written);
+    EXPECT_EQ(nlohmann::json::parse(written), c.value) << written;
+  }
 }
 
 TEST(PassTimingTest, OneLinePerPassInSecondsFromItsRequest) {

@@ -61,13 +61,19 @@ int ExitCodeOf(int status) {
 
 }  // namespace
 
-ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit) {
+ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
+                         const std::optional<std::string>& stdoutFile) {
   Pipe out;
   Pipe err;
   SpawnActions actions;
   // The duplicates lose O_CLOEXEC, so only they reach the program.
   posix_spawn_file_actions_addopen(actions.get(), STDIN_FILENO, "/dev/null", O_RDONLY, 0);
-  posix_spawn_file_actions_adddup2(actions.get(), out.WriteEnd(), STDOUT_FILENO);
+  if (stdoutFile) {
+    posix_spawn_file_actions_addopen(actions.get(), STDOUT_FILENO, stdoutFile->c_str(), O_WRONLY,
+                                     0);
+  } else {
+    posix_spawn_file_actions_adddup2(actions.get(), out.WriteEnd(), STDOUT_FILENO);
+  }
   posix_spawn_file_actions_adddup2(actions.get(), err.WriteEnd(), STDERR_FILENO);
 
   std::vector<char*> arguments;
@@ -82,6 +88,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   }
   out.CloseWrite();
   err.CloseWrite();
+  if (stdoutFile) out.CloseRead();  // nothing will come through it
 
   ProcessResult result;
   const auto deadline = std::chrono::steady_clock::now() + limit;

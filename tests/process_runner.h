@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,8 +16,10 @@ struct ProcessResult {
 
 // Runs a program to its end with stdin empty, capturing stdout and stderr.
 // A program still running after `limit` is killed, so that a hang fails a
-// test instead of stalling the suite.
+// test instead of stalling the suite. With `stdoutFile`, stdout goes to that
+// file, opened for writing, instead (and `out` stays empty).
 ProcessResult RunProcess(const std::vector<std::string>& argv,
-                         std::chrono::milliseconds limit = std::chrono::seconds(60));
+                         std::chrono::milliseconds limit = std::chrono::seconds(60),
+                         const std::optional<std::string>& stdoutFile = std::nullopt);
 
 }  // namespace brindlemoor::tests
