@@ -80,7 +80,9 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
       continue;
     }
     FUZZ_CHECK((added == 1) == macs.insert(record->macAddress).second);
-    answered = answered || from == target || record->macAddress == kListedMac;
+    // After a broadcast every device was asked, so any reply is an answer.
+    answered = answered || from == target || target == kAllOnesAddress ||
+               record->macAddress == kListedMac;
     if (added == 0) continue;
     const DeviceTable::Row& row = table.RowAt(table.RowCount() - 1);
     FUZZ_CHECK(row[kColumnSequence] == std::to_string(table.RowCount()));
