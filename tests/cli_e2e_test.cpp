@@ -306,14 +306,6 @@ TEST_F(CliTest, SetSendsTheTypedSettingsToTheTarget) {
   EXPECT_EQ(requests[0].from.port, 8011);
 }
 
-TEST_F(CliTest, SetFailsWhenNoDeviceAnswers) {
-  StartDevices(1);
-  const ProcessResult result = RunCli(SetCommand("--target", kNobody));
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
-}
-
 TEST_F(CliTest, RefusedValuesSendNothing) {
   StartDevices(1);
   struct Case {
@@ -375,9 +367,14 @@ TEST_F(CliTest, TargetsThatAreNoAddressAreRefused) {
 
 TEST_F(CliTest, TargetsNobodyAnswersAtFail) {
   StartDevices(1);
-  // An address of a network nobody is on: the request leaves, nothing answers.
-  for (const auto& arguments : {SetCommand("--target", "203.0.113.9"),
-                                std::vector<std::string>{"reboot", "--target", "203.0.113.9"}}) {
+  const std::vector<std::string> cases[] = {
+      SetCommand("--target", kNobody),
+      {"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"},
+      // An address of a network nobody is on: the request leaves, nothing answers.
+      SetCommand("--target", "203.0.113.9"),
+      {"reboot", "--target", "203.0.113.9"},
+  };
+  for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProcessResult result = RunCli(arguments);
     EXPECT_EQ(result.exitCode, 1);
@@ -486,16 +483,6 @@ TEST_P(CliRebootTest, SucceedsWhenTheDeviceAnswers) {
 }
 
 INSTANTIATE_TEST_SUITE_P(WithAndWithoutMac, CliRebootTest, ::testing::Bool());
-
-TEST_F(CliTest, RebootFailsWhenNoDeviceAnswers) {
-  StartDevices(1);
-  const ProcessResult result =
-      RunCli({"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"});
-  EXPECT_EQ(result.exitCode, 1);
-  EXPECT_EQ(result.out, "");
-  EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
-  EXPECT_TRUE(Requests().empty());
-}
 
 TEST_F(CliTest, UsageErrorsExitWithTwoAndSendNothing) {
   StartDevices(1);
