@@ -19,8 +19,8 @@
 #include <string>
 #include <vector>
 
-#include "ui/brindlemoor_dlg.h"
-#include "ui/message_box.h"
+#include "qt/brindlemoor_dlg.h"
+#include "qt/message_box.h"
 
 namespace {
 
@@ -97,7 +97,7 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const int scrollSteps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
-  brindlemoor::ui::CBrindlemoorDlg window(kEnglish);
+  brindlemoor::qt::CBrindlemoorDlg window(kEnglish);
   window.show();
   QApplication::processEvents();
   QTableView* view = window.findChild<QTableView*>();
@@ -109,7 +109,7 @@ int main(int argc, char* argv[]) {
   // The count box comes when the scan is done: that moment ends the scan.
   Clock::time_point scanEnded;
   std::string message;
-  brindlemoor::ui::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&) {
+  brindlemoor::qt::SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&) {
     scanEnded = Clock::now();
     message = text.toStdString();
   });

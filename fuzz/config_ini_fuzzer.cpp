@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "app/profile.h"
+#include "config/profile.h"
 #include "fuzz/fuzz_check.h"
 
 namespace {

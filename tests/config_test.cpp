@@ -15,8 +15,8 @@
 #include <string>
 #include <thread>
 
-#include "app/language_setting.h"
-#include "app/profile.h"
+#include "config/language_setting.h"
+#include "config/profile.h"
 
 namespace brindlemoor {
 namespace {

@@ -32,6 +32,9 @@
 #include "exchange/udp_socket.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "qt/brindlemoor_dlg.h"
+#include "qt/dialog_layout.h"
+#include "qt/message_box.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
@@ -39,11 +42,8 @@
 #include "table/cell_editing.h"
 #include "table/device_columns.h"
 #include "tests/running_simulator.h"
-#include "ui/brindlemoor_dlg.h"
-#include "ui/dialog_layout.h"
-#include "ui/message_box.h"
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 namespace {
 
 using namespace std::chrono_literals;
@@ -952,4 +952,4 @@ TEST_F(WindowTest, MessagesShowAsWarningBoxesTitledWithTheProgramName) {
 }
 
 }  // namespace
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -1,6 +1,6 @@
 #include <gtest/gtest.h>
 
-#include "table/window_placement.h"
+#include "presenter/window_placement.h"
 
 namespace brindlemoor {
 namespace {

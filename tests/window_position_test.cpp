@@ -7,12 +7,12 @@
 #include <QTimer>
 #include <memory>
 
+#include "qt/about_dlg.h"
+#include "qt/brindlemoor_dlg.h"
 #include "res/resource_ids.h"
 #include "table/device_columns.h"
-#include "ui/about_dlg.h"
-#include "ui/brindlemoor_dlg.h"
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 namespace {
 
 // Whole on the screen where it fits; else its top-left corner, where the
@@ -56,4 +56,4 @@ TEST(WindowPosition, MainWindowAndAboutBoxStayReachable) {
 }
 
 }  // namespace
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -1,6 +1,6 @@
 #include <QApplication>
 
-#include "app/brindlemoor_app.h"
+#include "qt/brindlemoor_app.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);

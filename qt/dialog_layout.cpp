@@ -1,4 +1,4 @@
-#include "ui/dialog_layout.h"
+#include "qt/dialog_layout.h"
 
 #include <QFontDatabase>
 #include <QFontMetrics>
@@ -6,17 +6,13 @@
 #include <QScreen>
 #include <QWidget>
 
-#include "table/window_placement.h"
+#include "presenter/window_placement.h"
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
 QFont DialogFont(const res::DialogTemplate& dialog) {
-#ifdef Q_OS_WIN
-  QFont font(QString::fromUtf8(dialog.fontFamily.data(),
-                               static_cast<qsizetype>(dialog.fontFamily.size())));
-#else
+  // "MS Shell Dlg" is a Windows font: the system's general font stands in.
   QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);
-#endif
   font.setPointSize(dialog.fontPointSize);
   return font;
 }
@@ -44,4 +40,4 @@ void CentreWindow(QWidget* window, const QWidget* over) {
   window->move(topLeft.x, topLeft.y);
 }
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

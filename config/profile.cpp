@@ -1,4 +1,4 @@
-#include "app/profile.h"
+#include "config/profile.h"
 
 #include <algorithm>
 #include <cctype>

@@ -1,6 +1,6 @@
-#include "app/language_setting.h"
+#include "config/language_setting.h"
 
-#include "app/profile.h"
+#include "config/profile.h"
 
 namespace brindlemoor {
 

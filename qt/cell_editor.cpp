@@ -1,8 +1,8 @@
-#include "ui/cell_editor.h"
+#include "qt/cell_editor.h"
 
 #include <QKeyEvent>
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
 CellEditor::CellEditor(QWidget* parent) : QLineEdit(parent) {}
 
@@ -27,4 +27,4 @@ void CellEditor::keyPressEvent(QKeyEvent* event) {
   }
 }
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -1,11 +1,11 @@
-#include "ui/message_box.h"
+#include "qt/message_box.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QMessageBox>
 #include <utility>
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 namespace {
 
 MessageBoxHandler& Handler() {
@@ -33,4 +33,4 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler) {
   return std::exchange(Handler(), std::move(handler));
 }
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

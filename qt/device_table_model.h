@@ -6,7 +6,7 @@
 #include "table/device_columns.h"
 #include "table/device_table.h"
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
 // Shows a DeviceTable to Qt's views without a copy: every cell is read from
 // the table when it is drawn, and the table's observer keeps views in step,
@@ -34,4 +34,4 @@ class DeviceTableModel : public QAbstractTableModel, private DeviceTableObserver
   int shownRows_ = 0;
 };
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -1,4 +1,4 @@
-#include "ui/brindlemoor_dlg.h"
+#include "qt/brindlemoor_dlg.h"
 
 #include <QAction>
 #include <QApplication>
@@ -12,29 +12,19 @@
 #include <QTableView>
 #include <QTimer>
 
-#include "exchange/messages.h"
+#include "qt/about_dlg.h"
+#include "qt/cell_editor.h"
+#include "qt/device_table_model.h"
+#include "qt/dialog_layout.h"
+#include "qt/message_box.h"
+#include "qt/qt_text.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
-#include "ui/about_dlg.h"
-#include "ui/cell_editor.h"
-#include "ui/device_table_model.h"
-#include "ui/dialog_layout.h"
 
-#ifdef Q_OS_WIN
-#include <windows.h>
-#endif
-
-namespace brindlemoor::ui {
-namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
+namespace brindlemoor::qt {
 
 CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming timing)
-    : QDialog(parent), language_(language), commands_(table_, notifier_, timing) {
+    : QDialog(parent), language_(language), presenter_(*this, timing) {
   const res::DialogTemplate& dialog = res::kMainDialog;
   setObjectName(QString::number(dialog.id));
   setWindowTitle(FromUtf8(dialog.caption));
@@ -75,19 +65,21 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming t
   setTabOrder(setButton_, deviceTable_);
   setTabOrder(deviceTable_, rebootButton_);
 
-  connect(scanButton_, &QPushButton::clicked, this, &CBrindlemoorDlg::OnScan);
-  connect(setButton_, &QPushButton::clicked, this, &CBrindlemoorDlg::OnSetConfig);
-  connect(rebootButton_, &QPushButton::clicked, this, &CBrindlemoorDlg::OnReboot);
-  connect(deviceTable_, &QTableView::doubleClicked, this,
-          [this](const QModelIndex& index) { OnCellDoubleClick(index.row(), index.column()); });
+  connect(scanButton_, &QPushButton::clicked, this, [this] { presenter_.OnScan(); });
+  connect(setButton_, &QPushButton::clicked, this, [this] { presenter_.OnSetConfig(); });
+  connect(rebootButton_, &QPushButton::clicked, this, [this] { presenter_.OnReboot(); });
+  connect(deviceTable_, &QTableView::doubleClicked, this, [this](const QModelIndex& index) {
+    presenter_.OnCellDoubleClick(index.row(), index.column());
+  });
   connect(cellEditor_, &CellEditor::commitRequested, this, &CBrindlemoorDlg::OnEditorKillFocus);
+  connect(cellEditor_, &CellEditor::abandonRequested, this,
+          [this] { presenter_.OnEditorAbandon(); });
   // The editor stands over one cell; once the table moves under it, it would
   // stand over another. The edit is settled first, as when the focus leaves.
   for (const QScrollBar* bar :
        {deviceTable_->verticalScrollBar(), deviceTable_->horizontalScrollBar()}) {
     connect(bar, &QScrollBar::valueChanged, this, &CBrindlemoorDlg::OnEditorKillFocus);
   }
-  connect(cellEditor_, &CellEditor::abandonRequested, this, &CBrindlemoorDlg::AbandonEdit);
 
   OnInitDialog();
 }
@@ -111,7 +103,7 @@ void CBrindlemoorDlg::ApplyButtonCaptions() {
 }
 
 void CBrindlemoorDlg::SetupDeviceTable() {
-  model_ = new DeviceTableModel(table_, language_, this);
+  model_ = new DeviceTableModel(presenter_.Table(), language_, this);
   deviceTable_->setModel(model_);
   deviceTable_->setSelectionBehavior(QAbstractItemView::SelectRows);
   deviceTable_->setSelectionMode(QAbstractItemView::SingleSelection);
@@ -149,39 +141,19 @@ void CBrindlemoorDlg::SetupDeviceTable() {
 void CBrindlemoorDlg::AddAboutEntry() {
   const QString text = FromUtf8(res::kAboutMenuText);
   if (text.isEmpty()) return;
-#ifndef Q_OS_WIN
   // Window managers here offer no system menu to extend: the entry lives in
   // the window's context menu instead.
   auto* about = new QAction(text, this);
   connect(about, &QAction::triggered, this, &CBrindlemoorDlg::OnAbout);
   addAction(about);
   setContextMenuPolicy(Qt::ActionsContextMenu);
-#else
-  HMENU menu = GetSystemMenu(reinterpret_cast<HWND>(winId()), FALSE);
-  if (menu) {
-    AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
-    AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, reinterpret_cast<LPCWSTR>(text.utf16()));
-  }
-#endif
   // There is no help file: F1 opens the About box instead.
   auto* help = new QShortcut(QKeySequence(Qt::Key_F1), this);
   connect(help, &QShortcut::activated, this, &CBrindlemoorDlg::OnAbout);
 }
 
-#ifdef Q_OS_WIN
-bool CBrindlemoorDlg::nativeEvent(const QByteArray& eventType, void* message, qintptr* result) {
-  const MSG* msg = static_cast<const MSG*>(message);
-  if (eventType == "windows_generic_MSG" && msg->message == WM_SYSCOMMAND &&
-      (msg->wParam & 0xFFF0) == static_cast<WPARAM>(res::IDM_ABOUTBOX)) {
-    OnAbout();
-    *result = 0;
-    return true;
-  }
-  return QDialog::nativeEvent(eventType, message, result);
-}
-#endif
-
 void CBrindlemoorDlg::changeEvent(QEvent* event) {
+  // The editor would stand over nothing while the window is minimised.
   if (event->type() == QEvent::WindowStateChange && isMinimized()) OnEditorKillFocus();
   QDialog::changeEvent(event);
 }
@@ -209,104 +181,74 @@ std::optional<std::size_t> CBrindlemoorDlg::SelectedRow() const {
   return first;
 }
 
-void CBrindlemoorDlg::Report(const CommandOutcome& outcome) {
-  ShowMessage(this, FromUtf8(outcome.message), FromUtf8(outcome.detail));
-}
-
-bool CBrindlemoorDlg::SettleEdit() {
-  if (cellEditor_->isVisible()) {
-    OnEditorKillFocus();
-    return !refusedEditBlocksPress_;
-  }
-  return true;
-}
-
-void CBrindlemoorDlg::OnScan() {
-  if (!SettleEdit()) return;
-  QApplication::setOverrideCursor(Qt::WaitCursor);
-  const CommandOutcome outcome = commands_.Scan();
-  QApplication::restoreOverrideCursor();
-  Report(outcome);
-}
-
-void CBrindlemoorDlg::OnSetConfig() {
-  if (!SettleEdit()) return;
-  Report(commands_.SetConfig(SelectedRow()));
-}
-
-void CBrindlemoorDlg::OnReboot() {
-  if (!SettleEdit()) return;
-  Report(commands_.Reboot(SelectedRow()));
-}
-
-void CBrindlemoorDlg::OnCellDoubleClick(int row, int column) {
-  if (row < 0) return;
+void CBrindlemoorDlg::BringIntoView(int row, int column) {
   const QModelIndex index = model_->index(row, column);
-  // A cell partly out of view is brought in before the editor opens, rather
-  // than by the list's own delayed scroll, which would settle the new edit.
   if (index.isValid()) deviceTable_->scrollTo(index);
-  const auto text = editSession_.Begin(table_, row, column);
-  if (!text) return;
-  // The cell in the list's client coordinates: inside its frame, below nothing
-  // but the header.
-  const QRect visual = deviceTable_->visualRect(index);
+}
+
+CellGeometry CBrindlemoorDlg::GeometryOf(int row, int column) const {
+  const QRect visual = deviceTable_->visualRect(model_->index(row, column));
+  // The cell in the list's client coordinates: inside its frame, below
+  // nothing but the header.
   const QPoint client = deviceTable_->viewport()->geometry().topLeft() -
                         QPoint(deviceTable_->frameWidth(), deviceTable_->frameWidth());
-  const PixelRect cell{visual.left() + client.x(), visual.top() + client.y(), visual.width(),
-                       visual.height()};
   const QPoint origin = deviceTable_->geometry().topLeft();
-  const PixelRect placed =
-      CellEditorRect(cell, deviceTable_->columnWidth(column), {origin.x(), origin.y()});
+  return {{visual.left() + client.x(), visual.top() + client.y(), visual.width(), visual.height()},
+          deviceTable_->columnWidth(column),
+          {origin.x(), origin.y()}};
+}
 
-  cellEditor_->setGeometry(ToQRect(placed));
-  cellEditor_->setText(QString::fromStdString(*text));
+void CBrindlemoorDlg::ShowEditor(const PixelRect& rect, std::string_view utf8Text) {
+  cellEditor_->setGeometry(ToQRect(rect));
+  cellEditor_->setText(FromUtf8(utf8Text));
   cellEditor_->deselect();
   cellEditor_->show();
   cellEditor_->raise();
   cellEditor_->setFocus(Qt::OtherFocusReason);
 }
 
-void CBrindlemoorDlg::OnEditorKillFocus() {
-  if (!editSession_.IsEditing()) return;
-  const QString typed = cellEditor_->text();
-  const CellEditSession::Commit result = editSession_.Finish(table_, typed.toStdString());
-  // Hidden before any message box, so that the focus coming back after it
-  // finds no editor to leave again.
+std::string CBrindlemoorDlg::EditorText() const { return cellEditor_->text().toStdString(); }
+
+void CBrindlemoorDlg::HideEditor() {
   if (cellEditor_->hasFocus()) deviceTable_->setFocus(Qt::OtherFocusReason);
   cellEditor_->clear();
   cellEditor_->hide();
-  if (result != CellEditSession::Commit::kRefused) return;
-  refusedEditBlocksPress_ = true;
-  ShowMessage(this, FromUtf8(messages::kFormatError));
-  // A button press that took the focus is delivered after this returns; once
-  // it has been, the refusal no longer stands in the way.
-  QTimer::singleShot(0, this, [this] { refusedEditBlocksPress_ = false; });
 }
 
-void CBrindlemoorDlg::AbandonEdit() {
-  editSession_.Abandon();
-  deviceTable_->setFocus(Qt::OtherFocusReason);
-  cellEditor_->clear();
-  cellEditor_->hide();
+void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) {
+  qt::ShowMessage(this, FromUtf8(utf8Text), FromUtf8(utf8Detail));
+}
+
+void CBrindlemoorDlg::SetBusy(bool busy) {
+  if (busy) {
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+  } else {
+    QApplication::restoreOverrideCursor();
+  }
+}
+
+void CBrindlemoorDlg::OnEditorKillFocus() {
+  if (!presenter_.IsEditing()) return;
+  presenter_.OnEditorKillFocus();
+  // A button press that took the focus is delivered after this returns; once
+  // it has been, a refusal no longer stands in the way.
+  QTimer::singleShot(0, this, [this] { presenter_.ForgetRefusal(); });
 }
 
 bool CBrindlemoorDlg::eventFilter(QObject* watched, QEvent* event) {
+  auto* button = qobject_cast<QPushButton*>(watched);
+  if (!button) return QDialog::eventFilter(watched, event);
   // Enter presses the button that has the focus, as in any dialog.
   if (event->type() == QEvent::KeyPress) {
     const int key = static_cast<QKeyEvent*>(event)->key();
-    auto* button = qobject_cast<QPushButton*>(watched);
-    if (button && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
       button->click();
       return true;
     }
   }
   // The press that ended a refused edit does not go on to run its command.
-  if (refusedEditBlocksPress_ && event->type() == QEvent::MouseButtonPress &&
-      (watched == scanButton_ || watched == setButton_ || watched == rebootButton_)) {
-    refusedEditBlocksPress_ = false;
-    return true;
-  }
+  if (event->type() == QEvent::MouseButtonPress && presenter_.DropPressAfterRefusal()) return true;
   return QDialog::eventFilter(watched, event);
 }
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

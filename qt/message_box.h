@@ -5,7 +5,7 @@
 
 class QWidget;
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
 // Every message the window shows goes through here: a modal warning box with
 // one OK button, titled with the program's name; `detail`, when given, is a
@@ -21,4 +21,4 @@ MessageBoxHandler SetMessageBoxHandler(MessageBoxHandler handler);
 // The executable's file name without its extension.
 QString ApplicationTitle();
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

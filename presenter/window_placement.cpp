@@ -1,4 +1,4 @@
-#include "table/window_placement.h"
+#include "presenter/window_placement.h"
 
 #include <algorithm>
 

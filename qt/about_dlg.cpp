@@ -1,21 +1,14 @@
-#include "ui/about_dlg.h"
+#include "qt/about_dlg.h"
 
 #include <QIcon>
 #include <QLabel>
 #include <QPushButton>
 
+#include "qt/dialog_layout.h"
+#include "qt/qt_text.h"
 #include "res/resource_ids.h"
-#include "ui/dialog_layout.h"
 
-namespace brindlemoor::ui {
-namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
+namespace brindlemoor::qt {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const res::DialogTemplate& dialog = res::kAboutDialog;
   setObjectName(QString::number(dialog.id));
@@ -56,4 +49,4 @@ void CAboutDlg::showEvent(QShowEvent* event) {
   QDialog::showEvent(event);
 }
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

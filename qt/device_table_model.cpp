@@ -1,16 +1,9 @@
-#include "ui/device_table_model.h"
+#include "qt/device_table_model.h"
 
+#include "qt/qt_text.h"
 #include "table/cp936_text.h"
 
-namespace brindlemoor::ui {
-namespace {
-
-QString FromUtf8(std::string_view text) {
-  return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
-}
-
-}  // namespace
-
+namespace brindlemoor::qt {
 DeviceTableModel::DeviceTableModel(DeviceTable& table, int language, QObject* parent)
     : QAbstractTableModel(parent),
       table_(table),
@@ -73,4 +66,4 @@ void DeviceTableModel::OnCellChanged(std::size_t row, int column) {
   emit dataChanged(changed, changed, {Qt::DisplayRole});
 }
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -8,9 +8,9 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "qt/brindlemoor_dlg.h"
+#include "qt/message_box.h"
 #include "res/resource_ids.h"
-#include "ui/brindlemoor_dlg.h"
-#include "ui/message_box.h"
 
 int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
@@ -19,10 +19,10 @@ int main(int argc, char* argv[]) {
     return 2;
   }
   const int language = std::atoi(argv[1]);
-  brindlemoor::ui::SetMessageBoxHandler([](QWidget*, const QString& text, const QString&) {
+  brindlemoor::qt::SetMessageBoxHandler([](QWidget*, const QString& text, const QString&) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
   });
-  brindlemoor::ui::CBrindlemoorDlg dialog(language);
+  brindlemoor::qt::CBrindlemoorDlg dialog(language);
   dialog.show();
   dialog.OnScan();
   if (auto* table =

@@ -2,7 +2,7 @@
 
 #include <QLineEdit>
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
 // The single-line editor laid over a table cell. Losing the focus or Enter
 // ends the edit with a commit; Esc ends it without one. Neither key reaches
@@ -22,4 +22,4 @@ class CellEditor : public QLineEdit {
   void keyPressEvent(QKeyEvent* event) override;
 };
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -2,7 +2,7 @@
 
 #include <QDialog>
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
 // The About box, laid out from its dialog template.
 class CAboutDlg : public QDialog {
@@ -15,4 +15,4 @@ class CAboutDlg : public QDialog {
   void showEvent(QShowEvent* event) override;
 };
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

@@ -7,10 +7,10 @@
 
 class QWidget;
 
-namespace brindlemoor::ui {
+namespace brindlemoor::qt {
 
-// The font a dialog template asks for. "MS Shell Dlg" is the Windows dialog
-// font; elsewhere the system's general font stands in at the same size.
+// The font a dialog template asks for, at its size: the system's general
+// font stands in for the Windows dialog font.
 QFont DialogFont(const res::DialogTemplate& dialog);
 
 // Base units measured from the font as Windows measures them.
@@ -23,4 +23,4 @@ PixelRect ToPixelRect(const QRect& rect);
 // over `over` when given, and on the screen as far as it fits.
 void CentreWindow(QWidget* window, const QWidget* over);
 
-}  // namespace brindlemoor::ui
+}  // namespace brindlemoor::qt

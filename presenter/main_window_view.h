@@ -1,0 +1,46 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "table/cell_editing.h"
+
+namespace brindlemoor {
+
+// Where a cell of the device table stands, as the editor's placement needs it.
+struct CellGeometry {
+  PixelRect cell;         // in the list's client coordinates
+  int columnWidth = 0;    // the column's width, which the editor takes
+  PixelPoint listOrigin;  // the list's outer top-left corner in the window's client coordinates
+};
+
+// What the main window's presenter asks of a window: drawing, input and the
+// platform's calls. Every rule of what happens lives in the presenter.
+class MainWindowView {
+ public:
+  virtual ~MainWindowView() = default;
+
+  // The first selected row from the top, or none.
+  virtual std::optional<std::size_t> SelectedRow() const = 0;
+
+  // Scrolls the list so that the cell is in view.
+  virtual void BringIntoView(int row, int column) = 0;
+  virtual CellGeometry GeometryOf(int row, int column) const = 0;
+
+  // Lays the editor at `rect` (window client coordinates) with `text`, shows
+  // it with nothing selected and gives it the keyboard focus.
+  virtual void ShowEditor(const PixelRect& rect, std::string_view utf8Text) = 0;
+  virtual std::string EditorText() const = 0;
+  // Empties and hides the editor; where it had the focus, the list takes it.
+  virtual void HideEditor() = 0;
+
+  // A modal message box over the window: `detail`, when not empty, is a
+  // second line saying why.
+  virtual void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) = 0;
+  // The wait cursor, while a scan runs.
+  virtual void SetBusy(bool busy) = 0;
+};
+
+}  // namespace brindlemoor

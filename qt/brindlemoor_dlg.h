@@ -1,0 +1,66 @@
+#pragma once
+
+#include <QDialog>
+#include <optional>
+
+#include "presenter/main_window_presenter.h"
+#include "presenter/main_window_view.h"
+#include "table/device_table.h"
+
+class QPushButton;
+class QTableView;
+
+namespace brindlemoor::qt {
+
+class CellEditor;
+class DeviceTableModel;
+
+// The main window: the device table, its in-place cell editor and the Scan,
+// Set and Reboot buttons. It draws and forwards events; the presenter decides.
+class CBrindlemoorDlg : public QDialog, private MainWindowView {
+  Q_OBJECT
+
+ public:
+  CBrindlemoorDlg(int language, QWidget* parent = nullptr, ExchangeTiming timing = {});
+  ~CBrindlemoorDlg() override;
+
+  DeviceTable& Table() { return presenter_.Table(); }
+
+  void OnScan() { presenter_.OnScan(); }
+  void OnAbout();
+
+ protected:
+  void showEvent(QShowEvent* event) override;
+  void changeEvent(QEvent* event) override;
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void OnInitDialog();
+  void ApplyButtonCaptions();
+  void SetupDeviceTable();
+  void AddAboutEntry();
+  // The editor lost the focus or the table moved under it.
+  void OnEditorKillFocus();
+
+  // MainWindowView
+  std::optional<std::size_t> SelectedRow() const override;
+  void BringIntoView(int row, int column) override;
+  CellGeometry GeometryOf(int row, int column) const override;
+  void ShowEditor(const PixelRect& rect, std::string_view utf8Text) override;
+  std::string EditorText() const override;
+  void HideEditor() override;
+  void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
+  void SetBusy(bool busy) override;
+
+  int language_;
+  MainWindowPresenter presenter_;
+  DeviceTableModel* model_ = nullptr;
+  QTableView* deviceTable_ = nullptr;
+  CellEditor* cellEditor_ = nullptr;
+  QPushButton* scanButton_ = nullptr;
+  QPushButton* setButton_ = nullptr;
+  QPushButton* rebootButton_ = nullptr;
+  bool centred_ = false;
+};
+
+}  // namespace brindlemoor::qt

@@ -1,0 +1,159 @@
+// The main window's rules without a window: a recording view stands in.
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "exchange/messages.h"
+#include "presenter/main_window_presenter.h"
+
+namespace brindlemoor {
+namespace {
+
+using testing::ElementsAre;
+
+// Records what the presenter asks of a window; the editor holds what a user
+// would have typed.
+class RecordingView : public MainWindowView {
+ public:
+  std::optional<std::size_t> SelectedRow() const override { return selected; }
+  void BringIntoView(int row, int column) override {
+    calls.push_back("into view " + std::to_string(row) + "," + std::to_string(column));
+  }
+  CellGeometry GeometryOf(int, int) const override { return geometry; }
+  void ShowEditor(const PixelRect& rect, std::string_view text) override {
+    editorRect = rect;
+    editorText = text;
+    editorShown = true;
+    calls.push_back("show editor");
+  }
+  std::string EditorText() const override { return editorText; }
+  void HideEditor() override {
+    editorShown = false;
+    editorText.clear();
+    calls.push_back("hide editor");
+  }
+  void ShowMessage(std::string_view text, std::string_view detail) override {
+    calls.push_back("message " + std::string(text) +
+                    (detail.empty() ? "" : " / " + std::string(detail)));
+  }
+  void SetBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
+
+  std::optional<std::size_t> selected;
+  CellGeometry geometry;
+  std::string editorText;
+  bool editorShown = false;
+  PixelRect editorRect;
+  std::vector<std::string> calls;
+};
+
+class PresenterTest : public testing::Test {
+ protected:
+  PresenterTest() {
+    presenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
+    presenter.Table().AddDeviceRow({1, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"}, "198.18.1.2");
+  }
+  RecordingView view;
+  MainWindowPresenter presenter{view};
+};
+
+TEST_F(PresenterTest, DoubleClickLaysTheEditorOverTheCell) {
+  // The list's outer corner at (11, 11) of the window, the cell at (40, 19)
+  // to (180, 36) of the list, its column 140 wide.
+  view.geometry = {{40, 19, 140, 17}, 140, {11, 11}};
+  presenter.OnCellDoubleClick(1, kColumnSerialNumber);
+  EXPECT_THAT(view.calls, ElementsAre("into view 1,1", "show editor"));
+  EXPECT_EQ(view.editorRect, (PixelRect{52, 31, 142, 19}));
+  EXPECT_EQ(view.editorText, "SERIAL02");
+  EXPECT_TRUE(presenter.IsEditing());
+}
+
+TEST_F(PresenterTest, DoubleClickOnTheSequenceOrOffTheRowsOpensNothing) {
+  const std::pair<int, int> cells[] = {{0, kColumnSequence}, {-1, 1}, {2, 1}};
+  for (const auto& [row, column] : cells) {
+    view.calls.clear();
+    presenter.OnCellDoubleClick(row, column);
+    EXPECT_FALSE(view.editorShown) << row << "," << column;
+    EXPECT_FALSE(presenter.IsEditing());
+  }
+}
+
+TEST_F(PresenterTest, CommitWritesOrRefusesAndHidesTheEditorFirst) {
+  struct Case {
+    std::string typed;
+    std::string cell;
+    std::vector<std::string> calls;  // after the editor opened
+  };
+  const Case cases[] = {
+      {"NEWSN001", "NEWSN001", {"hide editor"}},
+      {"SHORT", "NEWSN001", {"hide editor", "message Format error！"}},
+  };
+  for (const Case& c : cases) {
+    presenter.OnCellDoubleClick(0, kColumnSerialNumber);
+    view.calls.clear();
+    view.editorText = c.typed;
+    presenter.OnEditorKillFocus();
+    EXPECT_EQ(presenter.Table().Cell(0, kColumnSerialNumber), c.cell) << c.typed;
+    EXPECT_EQ(view.calls, c.calls) << c.typed;
+    EXPECT_FALSE(presenter.IsEditing());
+    presenter.ForgetRefusal();
+  }
+}
+
+TEST_F(PresenterTest, AbandonLeavesTheCell) {
+  presenter.OnCellDoubleClick(0, kColumnDhcp);
+  view.editorText = "1";
+  presenter.OnEditorAbandon();
+  EXPECT_EQ(presenter.Table().Cell(0, kColumnDhcp), "0");
+  EXPECT_FALSE(view.editorShown);
+  presenter.OnEditorKillFocus();  // a focus loss after that commits nothing
+  EXPECT_EQ(presenter.Table().Cell(0, kColumnDhcp), "0");
+}
+
+TEST_F(PresenterTest, ACommandSettlesTheOpenEditAndRunsOnlyWhenItWasAccepted) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> calls;
+  };
+  const Case cases[] = {
+      {"1", {"hide editor", "message Select a device please!"}},
+      {"2", {"hide editor", "message Format error！"}},
+  };
+  for (const Case& c : cases) {
+    presenter.OnCellDoubleClick(0, kColumnDhcp);
+    view.calls.clear();
+    view.editorText = c.typed;
+    presenter.OnSetConfig();
+    EXPECT_EQ(view.calls, c.calls) << c.typed;
+    // The next press runs as usual.
+    view.calls.clear();
+    presenter.OnReboot();
+    EXPECT_THAT(view.calls, ElementsAre("message Select a device please!")) << c.typed;
+  }
+}
+
+TEST_F(PresenterTest, OnlyThePressThatEndedARefusedEditIsDropped) {
+  presenter.OnCellDoubleClick(0, kColumnMac);
+  view.editorText = "AA:BB";
+  presenter.OnEditorKillFocus();  // the press on a button took the focus
+  EXPECT_TRUE(presenter.DropPressAfterRefusal());
+  EXPECT_FALSE(presenter.DropPressAfterRefusal());
+
+  presenter.OnCellDoubleClick(0, kColumnMac);
+  view.editorText = "AA:BB";
+  presenter.OnEditorKillFocus();  // the focus went elsewhere: no press follows
+  presenter.ForgetRefusal();
+  EXPECT_FALSE(presenter.DropPressAfterRefusal());
+}
+
+TEST_F(PresenterTest, SetOfATooLongCellSaysWhichColumn) {
+  presenter.Table().SetCell(1, kColumnSerialNumber, "ABCDEFGHIJKL");
+  view.selected = 1;
+  presenter.OnSetConfig();
+  EXPECT_THAT(view.calls,
+              ElementsAre("message Format error！ / SN is 12 bytes long; at most 11 fit"));
+}
+
+}  // namespace
+}  // namespace brindlemoor
