@@ -11,7 +11,7 @@
 #include "cli/stream_notifier.h"
 #include "exchange/broadcast_addresses.h"
 #include "exchange/device_commands.h"
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
 #include "table/device_table.h"

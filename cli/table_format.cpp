@@ -12,13 +12,22 @@
 #include "cli/display_width.h"
 #include "cli/hex_bytes.h"
 #include "table/cp936_text.h"
+#include "table/device_columns.h"
 
 namespace brindlemoor::cli {
 namespace {
 
 using Line = std::array<std::string, kDeviceColumnCount>;
 
-const Line kHeadings = {"SEQ", "SN", "DHCP", "STATIC IP", "MAC", "LIVE IP"};
+// The window's English headings: a file written here reads like the window.
+Line Headings() {
+  Line headings;
+  const auto columns = DeviceColumnsFor(kLanguageEnglish);
+  for (int column = 0; column < kDeviceColumnCount; ++column) {
+    headings[column] = std::string(columns[static_cast<std::size_t>(column)].heading);
+  }
+  return headings;
+}
 constexpr std::array<std::string_view, kDeviceColumnCount> kJsonKeys = {
     "seq", "sn", "dhcp", "static_ip", "mac", "live_ip"};
 // The texts a device sends, whose exact bytes JSON carries in hex as well:
@@ -57,7 +66,7 @@ std::string CsvField(std::string_view text) {
 }  // namespace
 
 std::string FormatTableText(const DeviceTable& table) {
-  std::vector<Line> lines{kHeadings};
+  std::vector<Line> lines{Headings()};
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
     lines.push_back(ShownRow(table, row));
   }
@@ -92,7 +101,7 @@ std::string FormatTableCsv(const DeviceTable& table) {
     }
     csv += "\r\n";
   };
-  appendRecord(kHeadings);
+  appendRecord(Headings());
   for (std::size_t row = 0; row < table.RowCount(); ++row) appendRecord(ShownRow(table, row));
   return csv;
 }

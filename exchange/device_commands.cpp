@@ -3,7 +3,7 @@
 #include <string>
 #include <variant>
 
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 

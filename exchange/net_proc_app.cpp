@@ -4,7 +4,7 @@
 #include <array>
 #include <string>
 
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 

@@ -10,12 +10,11 @@
 #include "exchange/notifier.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
+#include "protocol/packet.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
 
-inline constexpr std::uint16_t DEVICE_PORT = 8010;
-inline constexpr std::uint16_t LOCAL_PORT = 8011;
 // Thousands of devices answer one broadcast within milliseconds; the default
 // receive buffer holds only a few hundred of their replies.
 inline constexpr int kReceiveBufferRequest = 8 << 20;

@@ -1,6 +1,6 @@
 #include "presenter/main_window_presenter.h"
 
-#include "exchange/messages.h"
+#include "res/messages.h"
 
 namespace brindlemoor {
 

@@ -11,6 +11,10 @@
 
 namespace brindlemoor {
 
+// Devices listen on DEVICE_PORT; the tool sends from and listens on LOCAL_PORT.
+inline constexpr std::uint16_t DEVICE_PORT = 8010;
+inline constexpr std::uint16_t LOCAL_PORT = 8011;
+
 inline constexpr std::uint32_t PACKET_MAGIC = 0x34123321;
 
 enum CommandCode : std::uint32_t {

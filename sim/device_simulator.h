@@ -16,6 +16,7 @@
 
 #include "exchange/udp_socket.h"
 #include "protocol/device_record.h"
+#include "protocol/packet.h"
 #include "sim/fault_injection.h"
 #include "sim/fault_options.h"
 #include "sim/junk_flood.h"
@@ -36,7 +37,7 @@ struct SimulatorOptions {
   // Devices answer from consecutive addresses starting here (host order).
   std::optional<std::uint32_t> firstAddress;
   std::uint32_t bindAddress = 0;  // host order; 0 listens on every address
-  std::uint16_t port = 8010;
+  std::uint16_t port = DEVICE_PORT;
   std::chrono::milliseconds rebootSilence{3000};
   std::chrono::milliseconds jitter{0};  // each reply waits a random 0..jitter
   // Of the reply delays and the faults.

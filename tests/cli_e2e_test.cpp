@@ -16,7 +16,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "exchange/udp_socket.h"
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"

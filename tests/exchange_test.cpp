@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "exchange/device_commands.h"
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "exchange/net_proc_app.h"
 #include "exchange/send_device_command.h"
 #include "protocol/ipv4_text.h"

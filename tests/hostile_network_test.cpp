@@ -14,7 +14,7 @@
 #include <vector>
 
 #include "exchange/device_commands.h"
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "sim/device_simulator.h"

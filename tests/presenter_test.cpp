@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "presenter/main_window_presenter.h"
 
 namespace brindlemoor {

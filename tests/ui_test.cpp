@@ -27,7 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "exchange/messages.h"
+#include "res/messages.h"
 #include "exchange/net_proc_app.h"
 #include "exchange/udp_socket.h"
 #include "protocol/ipv4_text.h"

@@ -6,6 +6,8 @@
 namespace brindlemoor::messages {
 
 // The fixed texts the user sees, the same in every interface language.
+// Captions and headings, which follow the language, are in dialog_template.h
+// and table/device_columns.h; the string table in strings.h.
 inline constexpr std::string_view kSocketLibraryError = "make wsadata error.";
 inline constexpr std::string_view kSettingFailed = "设置失败";
 inline constexpr std::string_view kSelectDevice = "Select a device please!";
