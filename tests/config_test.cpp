@@ -17,28 +17,14 @@
 
 #include "config/language_setting.h"
 #include "config/profile.h"
+#include "temp_dir.h"
 
 namespace brindlemoor {
 namespace {
 
 namespace fs = std::filesystem;
 
-class TempDir {
- public:
-  TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "brindlemoor-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
-  }
-  ~TempDir() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-  fs::path Write(const std::string& name, const std::string& content) const {
-    std::ofstream(path_ / name, std::ios::binary) << content;
-    return path_ / name;
-  }
-
- private:
-  fs::path path_;
-};
+using tests::TempDir;
 
 TEST(ProfileInt, ReadsAsTheWindowsProfileFunctionsDo) {
   struct Case {
