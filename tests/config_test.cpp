@@ -1,17 +1,20 @@
 #include <gtest/gtest.h>
 
+#ifdef __linux__
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <functional>
 #include <optional>
+#include <random>
 #include <string>
 #include <thread>
 
@@ -26,8 +29,10 @@ namespace fs = std::filesystem;
 class TempDir {
  public:
   TempDir() {
-    std::string pattern = (fs::temp_directory_path() / "brindlemoor-XXXXXX").string();
-    path_ = mkdtemp(pattern.data());
+    std::random_device random;
+    do {
+      path_ = fs::temp_directory_path() / ("brindlemoor-" + std::to_string(random()));
+    } while (!fs::create_directory(path_));
   }
   ~TempDir() { fs::remove_all(path_); }
   const fs::path& path() const { return path_; }
@@ -99,6 +104,9 @@ TEST(LanguageSetting, ComesFromBesideTheExecutableNeverTheWorkingDirectory) {
 
   fs::current_path(previous);
 }
+
+#ifdef __linux__
+// File modes, named pipes and devices as Linux has them.
 
 // ReadLanguageCode in a child process without any capability, so that file
 // permissions hold even for root, and that a read which never ends can be
@@ -218,6 +226,7 @@ TEST(LanguageSetting, BrokenEnvironmentsReadAsNoLanguageAndNeverHang) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace brindlemoor
