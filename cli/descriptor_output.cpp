@@ -1,15 +1,80 @@
 #include "cli/descriptor_output.h"
 
+#ifdef _WIN32
+#include <fcntl.h>
+#include <io.h>
+#include <windows.h>
+#else
 #include <unistd.h>
+#endif
 
 #include <cerrno>
 
 namespace brindlemoor::cli {
 
+#ifdef _WIN32
+
+namespace {
+
+// How many bytes at the end of `text` start a UTF-8 character they do not finish.
+std::size_t UnfinishedTail(const std::string& text) {
+  for (std::size_t back = 1; back <= 3 && back <= text.size(); ++back) {
+    const auto byte = static_cast<unsigned char>(text[text.size() - back]);
+    if ((byte & 0xC0) == 0x80) continue;  // a continuation byte: look further back
+    const std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
+    return length > back ? back : 0;
+  }
+  return 0;
+}
+
+}  // namespace
+
+DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) {
+  const auto handle = reinterpret_cast<HANDLE>(_get_osfhandle(fd));
+  DWORD mode = 0;
+  if (handle != INVALID_HANDLE_VALUE && GetConsoleMode(handle, &mode)) {
+    console_ = handle;
+  } else {
+    _setmode(fd, _O_BINARY);
+  }
+}
+
+void DescriptorOutput::WriteToConsole(const char* text, std::streamsize count) {
+  partial_.append(text, static_cast<std::size_t>(count));
+  const std::size_t whole = partial_.size() - UnfinishedTail(partial_);
+  if (whole == 0) return;
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, partial_.data(), static_cast<int>(whole), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(size), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, partial_.data(), static_cast<int>(whole), wide.data(), size);
+  partial_.erase(0, whole);
+  for (std::size_t done = 0; error_ == 0 && done < wide.size();) {
+    DWORD step = 0;
+    if (!WriteConsoleW(console_, wide.data() + done, static_cast<DWORD>(wide.size() - done), &step,
+                       nullptr) ||
+        step == 0) {
+      error_ = EIO;
+    }
+    done += step;
+  }
+}
+
+#else
+
+DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) {}
+
+#endif
+
 std::streamsize DescriptorOutput::xsputn(const char* text, std::streamsize count) {
+#ifdef _WIN32
+  if (console_) {
+    if (error_ == 0) WriteToConsole(text, count);
+    return error_ == 0 ? count : 0;
+  }
+#endif
   std::streamsize written = 0;
   while (error_ == 0 && written < count) {
-    const ssize_t step = write(fd_, text + written, static_cast<std::size_t>(count - written));
+    const auto step = write(fd_, text + written, static_cast<std::size_t>(count - written));
     if (step > 0) {
       written += step;
     } else if (step == 0) {

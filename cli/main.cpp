@@ -1,9 +1,7 @@
-#include <unistd.h>
-
 #include <algorithm>
 #include <cstring>
-#include <iostream>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -11,6 +9,9 @@
 
 #include "cli/cli_commands.h"
 #include "cli/descriptor_output.h"
+#ifdef _WIN32
+#include "cli/utf8_arguments.h"
+#endif
 
 using namespace brindlemoor::cli;
 
@@ -26,8 +27,9 @@ std::string UnknownCommand(const CLI::App& app) {
   return word == words.end() ? std::string() : *word;
 }
 
-// Parses the command line and runs its command; results and help go to `out`.
-int RunCommandLine(int argc, char** argv, std::ostream& out) {
+// Parses the command line and runs its command; results and help go to `out`,
+// messages to `err`.
+int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
   CLI::App app{
       "Finds Brindlemoor devices on the local IPv4 network, changes their settings and restarts "
       "them.",
@@ -90,38 +92,47 @@ int RunCommandLine(int argc, char** argv, std::ostream& out) {
   } catch (const CLI::ParseError& error) {
     // Help and the version go to stdout, a refused command line to stderr.
     if (error.get_exit_code() == 0) {
-      app.exit(error, out, std::cerr);
+      app.exit(error, out, err);
       return kExitSuccess;
     }
     // CLI11 only says that a command is missing when the first word names none.
     if (const std::string unknown = UnknownCommand(app); !unknown.empty()) {
-      app.exit(CLI::ParseError("Unknown command: " + unknown, kExitUsage), out, std::cerr);
+      app.exit(CLI::ParseError("Unknown command: " + unknown, kExitUsage), out, err);
     } else {
-      app.exit(error, out, std::cerr);
+      app.exit(error, out, err);
     }
     return kExitUsage;
   }
 
-  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, std::cerr);
+  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, err);
   if (set->parsed()) {
     if (serialNumberHexOption->count() > 0) {
       setArguments.serialNumber = serialNumberHex;
       setArguments.serialNumberIsHex = true;
     }
-    return RunSet(setArguments, out, std::cerr);
+    return RunSet(setArguments, out, err);
   }
   if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
-  return RunReboot(rebootArguments, out, std::cerr);
+  return RunReboot(rebootArguments, out, err);
 }
 
 }  // namespace
 
-int main(int argc, char** argv) {
+int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   // Output that cannot be written (a full disk, say) must not pass for done.
-  DescriptorOutput stdoutBuffer(STDOUT_FILENO);
+  DescriptorOutput stdoutBuffer(1);
   std::ostream out(&stdoutBuffer);
-  const int exitCode = RunCommandLine(argc, argv, out);
+  DescriptorOutput stderrBuffer(2);
+  std::ostream err(&stderrBuffer);
+#ifdef _WIN32
+  const std::vector<std::string> arguments = Utf8Arguments();
+  std::vector<const char*> words;
+  for (const std::string& argument : arguments) words.push_back(argument.c_str());
+  const int exitCode = RunCommandLine(static_cast<int>(words.size()), words.data(), out, err);
+#else
+  const int exitCode = RunCommandLine(argc, argv, out, err);
+#endif
   if (stdoutBuffer.error() == 0) return exitCode;
-  std::cerr << "Cannot write the output: " << std::strerror(stdoutBuffer.error()) << '\n';
+  err << "Cannot write the output: " << std::strerror(stdoutBuffer.error()) << '\n';
   return kExitFailure;
 }

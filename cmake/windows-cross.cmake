@@ -11,3 +11,7 @@ add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 UNICODE _UNICODE)
 
 # One executable with nothing beside it: no MinGW runtime DLLs to carry.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
+
+# Test programs run under Wine (scripts/wine-run explains where it may run).
+get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run
+                       ABSOLUTE)

@@ -36,16 +36,27 @@ std::optional<std::uint32_t> DirectedBroadcast(std::uint32_t address, std::uint3
 
 #ifdef _WIN32
 
+// Past this many entries the list is not grown again: the call fails for
+// another reason than room.
+constexpr std::size_t kMostInterfaces = 1 << 16;
+
 std::vector<std::uint32_t> LocalBroadcastAddresses() {
   std::vector<std::uint32_t> addresses;
   SocketLibrary library;
   UdpSocket socket;
   if (!library.Started() || !socket.Open()) return addresses;
-  INTERFACE_INFO interfaces[64];
+  // A computer may hold hundreds of addresses: the list grows until it fits,
+  // as the call says nothing of the room it needs.
+  std::vector<INTERFACE_INFO> interfaces(64);
   DWORD bytes = 0;
-  if (WSAIoctl(socket.Native(), SIO_GET_INTERFACE_LIST, nullptr, 0, interfaces, sizeof interfaces,
-               &bytes, nullptr, nullptr) != 0) {
-    return addresses;
+  while (WSAIoctl(socket.Native(), SIO_GET_INTERFACE_LIST, nullptr, 0, interfaces.data(),
+                  static_cast<DWORD>(interfaces.size() * sizeof(INTERFACE_INFO)), &bytes, nullptr,
+                  nullptr) != 0) {
+    const int error = WSAGetLastError();
+    if ((error != WSAEFAULT && error != WSAENOBUFS) || interfaces.size() >= kMostInterfaces) {
+      return addresses;
+    }
+    interfaces.resize(interfaces.size() * 4);
   }
   for (DWORD i = 0; i < bytes / sizeof(INTERFACE_INFO); ++i) {
     const INTERFACE_INFO& entry = interfaces[i];

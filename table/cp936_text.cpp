@@ -32,22 +32,42 @@ std::wstring Widen(UINT codePage, DWORD flags, std::string_view text) {
   return wide;
 }
 
-std::string Narrow(UINT codePage, std::wstring_view wide, BOOL* usedDefault) {
-  const int size = WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()),
+std::string Narrow(UINT codePage, DWORD flags, std::wstring_view wide, BOOL* usedDefault) {
+  const int size = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()),
                                        nullptr, 0, nullptr, usedDefault);
   if (size <= 0) return {};
   std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(codePage, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
-                      nullptr, usedDefault);
+  WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), narrow.data(),
+                      size, nullptr, usedDefault);
   return narrow;
 }
+
+// Windows gives the bytes code page 936 leaves to users (and 0xFF) characters
+// of the Private Use Area; they stand for nothing a device means, and iconv's
+// CP936 refuses them, so both systems show them alike.
+bool IsPrivateUse(wchar_t c) { return c >= 0xE000 && c <= 0xF8FF; }
 
 }  // namespace
 
 std::string Cp936ToUtf8(std::string_view bytes) {
   if (IsAscii(bytes)) return std::string(bytes);
-  // Undefined sequences become U+FFFD, as the conversion's default does.
-  return Narrow(CP_UTF8, Widen(kCodePage936, 0, bytes), nullptr);
+  // One character at a time, as iconv is driven elsewhere: a sequence that
+  // stands for none becomes U+FFFD and only its first byte is passed over.
+  std::wstring wide;
+  while (!bytes.empty()) {
+    const std::size_t length =
+        bytes.size() > 1 && IsDBCSLeadByteEx(kCodePage936, static_cast<BYTE>(bytes[0])) ? 2 : 1;
+    const std::wstring character =
+        Widen(kCodePage936, MB_ERR_INVALID_CHARS, bytes.substr(0, length));
+    if (character.size() == 1 && !IsPrivateUse(character[0])) {
+      wide += character;
+      bytes.remove_prefix(length);
+    } else {
+      wide += L'\xFFFD';
+      bytes.remove_prefix(1);
+    }
+  }
+  return Narrow(CP_UTF8, 0, wide, nullptr);
 }
 
 std::optional<std::string> Utf8ToCp936(std::string_view text) {
@@ -55,8 +75,10 @@ std::optional<std::string> Utf8ToCp936(std::string_view text) {
   const std::wstring wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, text);
   if (wide.empty()) return std::nullopt;
   BOOL usedDefault = FALSE;
-  std::string bytes = Narrow(kCodePage936, wide, &usedDefault);
-  if (usedDefault || bytes.empty()) return std::nullopt;
+  std::string bytes = Narrow(kCodePage936, WC_NO_BEST_FIT_CHARS, wide, &usedDefault);
+  // Bytes that read back as another text (a Private Use character) hold no
+  // character of code page 936.
+  if (usedDefault || bytes.empty() || Cp936ToUtf8(bytes) != text) return std::nullopt;
   return bytes;
 }
 

@@ -7,9 +7,11 @@
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -81,6 +83,18 @@ std::vector<std::string> SetCommand(const std::string& option = "", const std::s
   return arguments;
 }
 
+// The command that runs the tool: the binary built beside this suite, or the
+// words of BRINDLEMOOR_CLI_COMMAND, separated by spaces: a runner and a
+// binary (scripts/test-windows: "scripts/wine-run .../brindlemoor-cli.exe").
+std::vector<std::string> CliCommand() {
+  const char* command = std::getenv("BRINDLEMOOR_CLI_COMMAND");
+  if (!command || !*command) return {BRINDLEMOOR_CLI};
+  std::vector<std::string> words;
+  std::istringstream stream(command);
+  for (std::string word; stream >> word;) words.push_back(word);
+  return words;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -103,7 +117,8 @@ class CliTest : public ::testing::Test {
 
   static ProcessResult RunCli(std::vector<std::string> arguments,
                               const std::optional<std::string>& stdoutFile = std::nullopt) {
-    arguments.insert(arguments.begin(), BRINDLEMOOR_CLI);
+    static const std::vector<std::string> command = CliCommand();
+    arguments.insert(arguments.begin(), command.begin(), command.end());
     return tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
   }
 

@@ -1,11 +1,13 @@
 #include <gtest/gtest.h>
 
+#ifdef __linux__
 #include <linux/capability.h>
 #include <signal.h>
 #include <sys/stat.h>
 #include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
+#endif
 
 #include <chrono>
 #include <filesystem>
@@ -85,6 +87,9 @@ TEST(LanguageSetting, ComesFromBesideTheExecutableNeverTheWorkingDirectory) {
 
   fs::current_path(previous);
 }
+
+#ifdef __linux__
+// File modes, named pipes and devices as Linux has them.
 
 // ReadLanguageCode in a child process without any capability, so that file
 // permissions hold even for root, and that a read which never ends can be
@@ -204,6 +209,7 @@ TEST(LanguageSetting, BrokenEnvironmentsReadAsNoLanguageAndNeverHang) {
     }
   }
 }
+#endif
 
 }  // namespace
 }  // namespace brindlemoor

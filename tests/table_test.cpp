@@ -235,17 +235,35 @@ TEST(Cp936Text, RoundTripsWhatCodePage936Holds) {
 }
 
 TEST(Cp936Text, RefusesWhatCodePage936CannotHold) {
-  const std::string refused[] = {"\xF0\x9F\x98\x80", "a\xD7\x90", "\xFF\xFE",
-                                 "\xC3"};  // emoji, Hebrew, not UTF-8
+  // Emoji, Hebrew, not UTF-8 (twice), Private Use characters (U+E000, U+F8F5).
+  const std::string refused[] = {"\xF0\x9F\x98\x80", "a\xD7\x90",   "\xFF\xFE", "\xC3",
+                                 "\xEE\x80\x80",     "\xEF\xA3\xB5"};
   for (const auto& text : refused) EXPECT_EQ(Utf8ToCp936(text), std::nullopt);
 }
 
 TEST(Cp936Text, UndefinedBytesDisplayAsReplacementAndTheRestSurvives) {
-  EXPECT_EQ(Cp936ToUtf8("A\xFF"
-                        "B"),
-            "A\xEF\xBF\xBD"
-            "B");
-  EXPECT_EQ(Cp936ToUtf8("\xC9\xE8\xC9"), "设\xEF\xBF\xBD");  // cut off in the middle of a character
+  // Each byte that starts no character is replaced on its own; the next one
+  // is read afresh.
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"0xFF",
+       "A\xFF"
+       "B",
+       "A\xEF\xBF\xBD"
+       "B"},
+      {"cut off in the middle of a character", "\xC9\xE8\xC9", "设\xEF\xBF\xBD"},
+      {"user-defined area", "\xAA\xA1", "\xEF\xBF\xBD\xEF\xBF\xBD"},
+      {"user-defined area, ASCII trail byte", "x\xA1\x40y", "x\xEF\xBF\xBD@y"},
+      {"trail byte out of range", "\x81\x30",
+       "\xEF\xBF\xBD"
+       "0"},
+      {"0x80 is the euro sign", "\x80", "€"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(Cp936ToUtf8(c.bytes), c.text) << c.name;
 }
 
 }  // namespace
