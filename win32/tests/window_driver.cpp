@@ -114,6 +114,26 @@ PixelPoint ExpectedTopLeft(HWND window, const RECT& centreOn) {
                      ToPixelRect(monitor.rcWork));
 }
 
+struct DialogSearch {
+  DWORD processId;
+  HWND owner;
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<DialogSearch*>(parameter);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId != search.processId || !IsWindowVisible(window) || ClassOf(window) != L"#32770" ||
+      GetWindow(window, GW_OWNER) != search.owner ||
+      (search.title && TextOf(window) != search.title)) {
+    return TRUE;
+  }
+  search.found = window;
+  return FALSE;
+}
+
 // The program under test, started from its own directory.
 class Program {
  public:
@@ -175,26 +195,8 @@ class Program {
   // A visible dialog of the program owned by `owner` (a top-level one for
   // null), with `title` when given.
   HWND FindOwnedDialog(HWND owner, const wchar_t* title) const {
-    struct Search {
-      DWORD processId;
-      HWND owner;
-      const wchar_t* title;
-      HWND found;
-    } search{process_.dwProcessId, owner, title, nullptr};
-    EnumWindows(
-        [](HWND window, LPARAM parameter) -> BOOL {
-          auto& s = *reinterpret_cast<Search*>(parameter);
-          DWORD processId = 0;
-          GetWindowThreadProcessId(window, &processId);
-          if (processId != s.processId || !IsWindowVisible(window) ||
-              ClassOf(window) != L"#32770" || GetWindow(window, GW_OWNER) != s.owner ||
-              (s.title && TextOf(window) != s.title)) {
-            return TRUE;
-          }
-          s.found = window;
-          return FALSE;
-        },
-        reinterpret_cast<LPARAM>(&search));
+    DialogSearch search{process_.dwProcessId, owner, title, nullptr};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
     return search.found;
   }
 
@@ -549,23 +551,31 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
   const int third = RowOf(program, kDevices[2].liveIp);
   struct Move {
     const char* name;
+    bool toWindow;  // else to the list
     UINT message;
     WPARAM wParam;
   };
   const Move moves[] = {
-      {"scroll bar", WM_VSCROLL, SB_LINEDOWN},
-      {"wheel", WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA))},
-      {"horizontal scroll bar", WM_HSCROLL, SB_LINERIGHT},
+      {"scroll bar", false, WM_VSCROLL, SB_LINEDOWN},
+      {"wheel", false, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA))},
+      {"horizontal scroll bar", false, WM_HSCROLL, SB_LINERIGHT},
+      {"window minimised", true, WM_SYSCOMMAND, SC_MINIMIZE},
   };
-  const char* staticIps[] = {"10.1.0.1", "10.1.0.2", "10.1.0.3"};
+  const char* staticIps[] = {"10.1.0.1", "10.1.0.2", "10.1.0.3", "10.1.0.4"};
+  static_assert(std::size(staticIps) == std::size(moves));
   for (std::size_t i = 0; i < std::size(moves) && third >= 0; ++i) {
-    const std::string what = std::string("Scrolling (") + moves[i].name + ")";
+    const std::string what = std::string("Table moved (") + moves[i].name + ")";
     if (!OpenEditor(program, third, 3, what)) continue;
     ReplaceEditorText(program, Wide(staticIps[i]));
-    PostMessageW(program.List(), moves[i].message, moves[i].wParam, 0);
+    PostMessageW(moves[i].toWindow ? program.Main() : program.List(), moves[i].message,
+                 moves[i].wParam, 0);
     Check(program.NoBox(), what + ": no message");
     Check(!IsWindowVisible(program.Editor()), what + ": the editor closes");
     CheckText(program.Cell(third, 3), staticIps[i], what + ": the edit is committed");
+    if (IsIconic(program.Main())) {
+      PostMessageW(program.Main(), WM_SYSCOMMAND, SC_RESTORE, 0);
+      WaitFor([&] { return !IsIconic(program.Main()); });
+    }
   }
   if (third >= 0 && OpenEditor(program, third, 4, "Scrolling a refused edit")) {
     ReplaceEditorText(program, L"not a mac");
