@@ -13,6 +13,7 @@
 #include <commctrl.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
@@ -373,6 +374,106 @@ std::wstring PrepareCopy(const std::wstring& exe, const std::wstring& workDir,
   return copy;
 }
 
+// Reads a DLGTEMPLATEEX resource: the dialog and its controls as built.
+class TemplateReader {
+ public:
+  explicit TemplateReader(const void* data) : at_(static_cast<const WORD*>(data)) {}
+  WORD Word() { return *at_++; }
+  DWORD Dword() {
+    const DWORD low = Word();
+    return low | static_cast<DWORD>(Word()) << 16;
+  }
+  short Short() { return static_cast<short>(Word()); }
+  // A text, or an ordinal as "#N", or nothing.
+  std::wstring TextOrOrdinal() {
+    if (*at_ == 0xFFFF) {
+      ++at_;
+      return L"#" + std::to_wstring(Word());
+    }
+    std::wstring text;
+    while (*at_ != 0) text += static_cast<wchar_t>(*at_++);
+    ++at_;
+    return text;
+  }
+  void AlignToDword() {
+    while (reinterpret_cast<std::uintptr_t>(at_) % 4 != 0) ++at_;
+  }
+  void Skip(std::size_t bytes) { at_ += (bytes + 1) / 2; }
+
+ private:
+  const WORD* at_;
+};
+
+void CheckTemplate(HMODULE module, const res::DialogTemplate& expected) {
+  const std::string what = "template " + std::to_string(expected.id);
+  const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(expected.id), RT_DIALOG);
+  Check(found != nullptr, what + ": present");
+  if (!found) return;
+  TemplateReader reader(LockResource(LoadResource(module, found)));
+  const WORD version = reader.Word();
+  const WORD signature = reader.Word();
+  Check(version == 1 && signature == 0xFFFF, what + ": an extended template");
+  reader.Dword();  // help id
+  reader.Dword();  // extended style
+  const DWORD style = reader.Dword();
+  const WORD count = reader.Word();
+  const res::DialogRect size{reader.Short(), reader.Short(), reader.Short(), reader.Short()};
+  Check(size.width == expected.width && size.height == expected.height, what + ": size");
+  reader.TextOrOrdinal();  // menu
+  reader.TextOrOrdinal();  // class
+  CheckText(reader.TextOrOrdinal(), expected.caption, what + ": caption");
+  Check((style & DS_SETFONT) != 0, what + ": has a font");
+  const int points = reader.Word();
+  reader.Word();  // weight
+  reader.Word();  // italic, character set
+  CheckText(reader.TextOrOrdinal(), expected.fontFamily, what + ": font");
+  Check(points == expected.fontPointSize, what + ": font size");
+  Check(count == expected.controls.size(), what + ": " + std::to_string(count) + " controls");
+  for (std::size_t i = 0; i < std::min<std::size_t>(count, expected.controls.size()); ++i) {
+    const res::ControlTemplate& control = expected.controls[i];
+    const std::string name = what + " control " + std::to_string(i);
+    reader.AlignToDword();
+    reader.Dword();  // help id
+    reader.Dword();  // extended style
+    reader.Dword();  // style
+    const res::DialogRect rect{reader.Short(), reader.Short(), reader.Short(), reader.Short()};
+    const int id = static_cast<int>(reader.Dword());
+    reader.TextOrOrdinal();  // class
+    const std::wstring text = reader.TextOrOrdinal();
+    reader.Skip(reader.Word());
+    Check(id == control.id, name + ": id " + std::to_string(id));
+    Check(rect.x == control.rect.x && rect.y == control.rect.y &&
+              rect.width == control.rect.width && rect.height == control.rect.height,
+          name + ": place and size");
+    // An icon names its resource; every other control shows its caption.
+    const std::string_view expectedText =
+        control.kind == res::ControlKind::kIcon ? std::string_view("#128") : control.caption;
+    CheckText(text, expectedText, name + ": text");
+  }
+}
+
+// The resources built into the executable hold what res/ says.
+void CheckResources(const std::wstring& exe) {
+  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  Check(module != nullptr, "resources: the executable loads as data");
+  if (!module) return;
+  CheckTemplate(module, res::kMainDialog);
+  CheckTemplate(module, res::kAboutDialog);
+  struct Text {
+    int id;
+    std::string_view text;
+  };
+  for (const Text& text : {Text{res::IDS_ABOUTBOX, res::kAboutMenuText},
+                           Text{res::IDP_SOCKETS_INIT_FAILED, res::kSocketsInitFailed}}) {
+    wchar_t buffer[256] = {};
+    LoadStringW(module, static_cast<UINT>(text.id), buffer, 256);
+    CheckText(buffer, text.text, "string " + std::to_string(text.id));
+  }
+  Check(FindResourceW(module, MAKEINTRESOURCEW(res::IDR_MAINFRAME), RT_GROUP_ICON) != nullptr,
+        "resources: icon 128");
+  FreeLibrary(module);
+}
+
 // Captions, headings, title and placement in each language setting.
 void CheckLanguages(const std::wstring& exe, const std::wstring& workDir) {
   struct Case {
@@ -661,6 +762,7 @@ int wmain(int argc, wchar_t** argv) {
     std::fprintf(stderr, "usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG\n");
     return 2;
   }
+  CheckResources(argv[1]);
   CheckLanguages(argv[1], argv[2]);
   CheckDevices(argv[1], argv[2], argv[3]);
   std::printf("%d failed\n", failures);
