@@ -309,16 +309,15 @@ class Program {
   void DoubleClickCell(int row, int column) const {
     RECT cell = CellRect(row, column);
     MapWindowPoints(List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
-    SetForegroundWindow(main_);
-    SetCursorPos((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2);
-    INPUT clicks[4] = {};
-    for (int i = 0; i < 4; ++i) {
-      clicks[i].type = INPUT_MOUSE;
-      clicks[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
-    }
-    SendInput(4, clicks, sizeof(INPUT));
+    ClickAt((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 2);
     WaitFor([this] { return IsWindowVisible(Editor()) != FALSE; });
     Sync();
+  }
+
+  // A real click on the middle of a control.
+  void Click(HWND control) const {
+    const RECT rect = WindowRect(control);
+    ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 1);
   }
 
   bool Exited() const { return WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0; }
@@ -327,6 +326,17 @@ class Program {
   static constexpr std::size_t kRemoteSize = 4096;
   static constexpr std::size_t kTextOffset = 512;
   static constexpr int kTextChars = 1024;
+
+  void ClickAt(int x, int y, int clicks) const {
+    SetForegroundWindow(main_);
+    SetCursorPos(x, y);
+    INPUT buttons[4] = {};
+    for (int i = 0; i < 2 * clicks; ++i) {
+      buttons[i].type = INPUT_MOUSE;
+      buttons[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    SendInput(static_cast<UINT>(2 * clicks), buttons, sizeof(INPUT));
+  }
 
   void Write(std::size_t offset, const void* data, std::size_t size) const {
     WriteProcessMemory(process_.hProcess, remote_ + offset, data, size, nullptr);
@@ -620,19 +630,31 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
 
   // A refused edit: the press that settled it sends nothing, the next one does.
   const int first = RowOf(program, kDevices[0].liveIp);
-  if (first >= 0 && OpenEditor(program, first, 2, "Refused edit")) {
+  struct Press {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Press presses[] = {
+      {"BM_CLICK", [&] { program.Press(res::IDC_SET); }},
+      {"mouse", [&] { program.Click(program.Control(res::IDC_SET)); }},
+  };
+  for (const Press& press : presses) {
+    const std::string what = std::string("Refused edit (") + press.name + ")";
+    if (first < 0 || !OpenEditor(program, first, 2, what)) continue;
+    const int sent = LoggedRequests(log, "SET_CONFIG");
+    const int sentToRow = LoggedRequests(log, "SET_CONFIG", kDevices[0].liveIp);
     ReplaceEditorText(program, L"7");
-    program.Press(res::IDC_SET);
-    CheckText(program.TakeMessage(), "Format error！", "Refused edit: message");
-    Check(program.NoBox(), "Refused edit: the press is dropped");
-    Check(LoggedRequests(log, "SET_CONFIG") == 1, "Refused edit: nothing is sent");
-    CheckText(program.Cell(first, 2), kDevices[0].dhcp, "Refused edit: the cell keeps its text");
-    Check(!IsWindowVisible(program.Editor()), "Refused edit: the editor closes");
+    press.press();
+    CheckText(program.TakeMessage(), "Format error！", what + ": message");
+    Check(program.NoBox(), what + ": the press is dropped");
+    Check(LoggedRequests(log, "SET_CONFIG") == sent, what + ": nothing is sent");
+    CheckText(program.Cell(first, 2), kDevices[0].dhcp, what + ": the cell keeps its text");
+    Check(!IsWindowVisible(program.Editor()), what + ": the editor closes");
     program.SelectRow(first);
-    program.Press(res::IDC_SET);
-    CheckText(program.TakeMessage(), "Success!", "Refused edit: the next press runs");
-    Check(LoggedRequests(log, "SET_CONFIG", kDevices[0].liveIp) == 1,
-          "Refused edit: the next press sends the row");
+    press.press();
+    CheckText(program.TakeMessage(), "Success!", what + ": the next press runs");
+    Check(LoggedRequests(log, "SET_CONFIG", kDevices[0].liveIp) == sentToRow + 1,
+          what + ": the next press sends the row");
   }
 
   // Esc abandons an edit without closing the window; Enter on the list does nothing.
