@@ -82,7 +82,8 @@ void CBrindlemoorDlg::OnInitDialog() {
   SetupDeviceTable();
   AddAboutEntry();
   PlaceOnScreen(dialog_, nullptr);
-  SetFocus(scan_);
+  // Through the dialog manager, so that Scan also becomes the button Enter presses.
+  SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(scan_), TRUE);
 }
 
 void CBrindlemoorDlg::ApplyButtonCaptions() {

@@ -553,8 +553,16 @@ int RowOf(const Program& program, std::string_view liveIp) {
   return -1;
 }
 
-void CheckScan(const Program& program, const char* serialOfSecond) {
-  program.Press(res::IDC_SCAN);
+enum class ScanBy { kEnterOnFocus, kClick };
+
+void CheckScan(const Program& program, const char* serialOfSecond, ScanBy by) {
+  if (by == ScanBy::kEnterOnFocus) {
+    // Enter presses the button with the focus, Scan's from the start.
+    Check(program.Focus() == program.Control(res::IDC_SCAN), "Scan: it has the focus");
+    program.Key(program.Focus(), VK_RETURN);
+  } else {
+    program.Press(res::IDC_SCAN);
+  }
   CheckText(program.TakeMessage(), "3 device found！", "Scan: message");
   CheckText(program.LastBoxTitle(), "brindlemoor", "Scan: message box title");
   Check(program.RowCount() == 3, "Scan: 3 rows, got " + std::to_string(program.RowCount()));
@@ -607,7 +615,7 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
   Check(program.Started(), "devices: the window opens");
   if (!program.Started()) return;
 
-  CheckScan(program, kDevices[1].serial);
+  CheckScan(program, kDevices[1].serial, ScanBy::kEnterOnFocus);
 
   // Set: a serial number edited in place travels to the row's device, which
   // shows it at the next scan.
@@ -625,7 +633,7 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
     Check(LoggedRequests(log, "SET_CONFIG") == 1 &&
               LoggedRequests(log, "SET_CONFIG", kDevices[1].liveIp) == 1,
           "Set: one request, to the row's live address");
-    CheckScan(program, "BMEDIT02");
+    CheckScan(program, "BMEDIT02", ScanBy::kClick);
   }
 
   // A refused edit: the press that settled it sends nothing, the next one does.
