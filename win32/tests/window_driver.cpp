@@ -719,8 +719,17 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
     CheckText(program.TakeMessage(), "Success!", "Scrolling a refused edit: the next press runs");
   }
 
-  // Tab order: Scan, Set, list, Reboot; the hidden editor is skipped.
+  // Space presses the button that has the focus.
   if (third >= 0) program.SelectRow(third);
+  const HWND set = program.Control(res::IDC_SET);
+  SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(set), TRUE);
+  const int setsToThird = LoggedRequests(log, "SET_CONFIG", kDevices[2].liveIp);
+  program.Key(set, VK_SPACE);
+  CheckText(program.TakeMessage(), "Success!", "Space on Set: message");
+  Check(LoggedRequests(log, "SET_CONFIG", kDevices[2].liveIp) == setsToThird + 1,
+        "Space on Set: the row is sent");
+
+  // Tab order: Scan, Set, list, Reboot; the hidden editor is skipped.
   SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()), TRUE);
   program.Key(program.List(), VK_TAB);
   const HWND reboot = program.Control(res::IDC_REBOOT);
