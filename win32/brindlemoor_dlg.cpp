@@ -1,0 +1,410 @@
+#include "win32/brindlemoor_dlg.h"
+
+#include <algorithm>
+
+#include "res/dialog_template.h"
+#include "res/resource_ids.h"
+#include "table/cp936_text.h"
+#include "table/device_columns.h"
+#include "win32/about_dlg.h"
+#include "win32/wide_text.h"
+#include "win32/window_support.h"
+
+namespace brindlemoor::win32 {
+namespace {
+
+// Posted once the input that settled an edit has been handled: a refusal
+// only stops the press that caused it.
+constexpr UINT kForgetRefusal = WM_APP + 1;
+
+// Sent by comctl32 6 when the list starts to scroll; earlier versions only
+// show it as the list's own scroll messages.
+constexpr UINT kListBeginScroll = LVN_FIRST - 80;
+
+// Horizontal wheels exist from Windows Vista on.
+constexpr UINT kMouseHorizontalWheel = 0x020E;
+
+constexpr wchar_t kDialogProperty[] = L"Brindlemoor.MainWindow";
+
+}  // namespace
+
+CBrindlemoorDlg::CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing)
+    : instance_(instance), language_(language), presenter_(*this, timing) {}
+
+CBrindlemoorDlg::~CBrindlemoorDlg() {
+  presenter_.Table().SetObserver(nullptr);
+  if (icon_) DestroyIcon(icon_);
+  if (smallIcon_) DestroyIcon(smallIcon_);
+}
+
+INT_PTR CBrindlemoorDlg::DoModal() {
+  return DialogBoxParamW(instance_, MAKEINTRESOURCEW(res::IDD_BRINDLEMOOR_DIALOG), nullptr,
+                         DialogProc, reinterpret_cast<LPARAM>(this));
+}
+
+INT_PTR CALLBACK CBrindlemoorDlg::DialogProc(HWND dialog, UINT message, WPARAM wParam,
+                                             LPARAM lParam) {
+  if (message == WM_INITDIALOG) {
+    auto* self = reinterpret_cast<CBrindlemoorDlg*>(lParam);
+    SetWindowLongPtrW(dialog, DWLP_USER, lParam);
+    self->dialog_ = dialog;
+    self->OnInitDialog();
+    // The focus is set: Scan, as the first control.
+    return FALSE;
+  }
+  auto* self = reinterpret_cast<CBrindlemoorDlg*>(GetWindowLongPtrW(dialog, DWLP_USER));
+  return self ? self->OnMessage(message, wParam, lParam) : FALSE;
+}
+
+void CBrindlemoorDlg::OnInitDialog() {
+  list_ = GetDlgItem(dialog_, res::IDC_DEVICE_TABLE);
+  editor_ = GetDlgItem(dialog_, res::IDC_CELL_EDITOR);
+  scan_ = GetDlgItem(dialog_, res::IDC_SCAN);
+  set_ = GetDlgItem(dialog_, res::IDC_SET);
+  reboot_ = GetDlgItem(dialog_, res::IDC_REBOOT);
+
+  icon_ =
+      static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(res::IDR_MAINFRAME), IMAGE_ICON,
+                                    GetSystemMetrics(SM_CXICON), GetSystemMetrics(SM_CYICON), 0));
+  smallIcon_ = static_cast<HICON>(LoadImageW(instance_, MAKEINTRESOURCEW(res::IDR_MAINFRAME),
+                                             IMAGE_ICON, GetSystemMetrics(SM_CXSMICON),
+                                             GetSystemMetrics(SM_CYSMICON), 0));
+  SendMessageW(dialog_, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(icon_));
+  SendMessageW(dialog_, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(smallIcon_));
+
+  // The editor opens over the list: just above it in the stacking order, so
+  // that it is drawn over the list and Tab leaves it for the list.
+  ShowWindow(editor_, SW_HIDE);
+  SetWindowPos(editor_, set_, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  for (HWND control : {editor_, list_, scan_, set_, reboot_}) Subclass(control);
+
+  ApplyButtonCaptions();
+  SetupDeviceTable();
+  AddAboutEntry();
+  PlaceOnScreen(dialog_, nullptr);
+  // Through the dialog manager, so that Scan also becomes the button Enter presses.
+  SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(scan_), TRUE);
+}
+
+void CBrindlemoorDlg::ApplyButtonCaptions() {
+  const auto captions = res::ButtonCaptionsFor(language_);
+  if (!captions) return;
+  SetWindowTextW(scan_, Widen(captions->scan).c_str());
+  SetWindowTextW(set_, Widen(captions->set).c_str());
+  SetWindowTextW(reboot_, Widen(captions->reboot).c_str());
+}
+
+void CBrindlemoorDlg::SetupDeviceTable() {
+  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  const auto columns = DeviceColumnsFor(language_);
+  for (std::size_t index = 0; index < columns.size(); ++index) {
+    std::wstring heading = Widen(columns[index].heading);
+    LVCOLUMNW column{};
+    column.mask = LVCF_FMT | LVCF_WIDTH | LVCF_TEXT | LVCF_SUBITEM;
+    column.fmt = columns[index].alignment == ColumnAlignment::kCenter ? LVCFMT_CENTER : LVCFMT_LEFT;
+    column.cx = columns[index].width;
+    column.pszText = heading.data();
+    column.iSubItem = static_cast<int>(index);
+    SendMessageW(list_, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
+  }
+  presenter_.Table().SetObserver(this);
+}
+
+void CBrindlemoorDlg::AddAboutEntry() {
+  const std::wstring text = LoadText(instance_, res::IDS_ABOUTBOX);
+  HMENU menu = GetSystemMenu(dialog_, FALSE);
+  if (text.empty() || !menu) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, res::IDM_ABOUTBOX, text.c_str());
+}
+
+void CBrindlemoorDlg::Subclass(HWND control) {
+  SetPropW(control, kDialogProperty, this);
+  originals_[originalCount_++] = {
+      control, reinterpret_cast<WNDPROC>(SetWindowLongPtrW(
+                   control, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(&ControlProc)))};
+}
+
+LRESULT CALLBACK CBrindlemoorDlg::ControlProc(HWND control, UINT message, WPARAM wParam,
+                                              LPARAM lParam) {
+  auto* self = static_cast<CBrindlemoorDlg*>(GetPropW(control, kDialogProperty));
+  return self->OnControlMessage(control, message, wParam, lParam);
+}
+
+LRESULT CBrindlemoorDlg::CallOriginal(HWND control, UINT message, WPARAM wParam, LPARAM lParam) {
+  const auto original =
+      std::find_if(originals_, originals_ + originalCount_,
+                   [control](const Original& entry) { return entry.control == control; });
+  return CallWindowProcW(original->proc, control, message, wParam, lParam);
+}
+
+LRESULT CBrindlemoorDlg::OnControlMessage(HWND control, UINT message, WPARAM wParam,
+                                          LPARAM lParam) {
+  if (message == WM_NCDESTROY) {
+    RemovePropW(control, kDialogProperty);
+    return CallOriginal(control, message, wParam, lParam);
+  }
+  if (control == editor_) {
+    const bool enterOrEsc = wParam == VK_RETURN || wParam == VK_ESCAPE;
+    switch (message) {
+      case WM_GETDLGCODE: {
+        // Enter and Esc belong to the editor, not to the dialog's buttons.
+        const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
+        const LRESULT code = CallOriginal(control, message, wParam, lParam);
+        if (keyMessage && keyMessage->message == WM_KEYDOWN &&
+            (keyMessage->wParam == VK_RETURN || keyMessage->wParam == VK_ESCAPE)) {
+          return code | DLGC_WANTALLKEYS;
+        }
+        return code;
+      }
+      case WM_KEYDOWN:
+        if (wParam == VK_RETURN) {
+          OnEditorKillFocus();
+          return 0;
+        }
+        if (wParam == VK_ESCAPE) {
+          presenter_.OnEditorAbandon();
+          return 0;
+        }
+        break;
+      case WM_CHAR:
+        // Their characters would only beep.
+        if (enterOrEsc || wParam == L'\n') return 0;
+        break;
+      default:
+        break;
+    }
+  } else if (control == list_) {
+    switch (message) {
+      case WM_VSCROLL:
+      case WM_HSCROLL:
+      case WM_MOUSEWHEEL:
+      case kMouseHorizontalWheel:
+        // The editor stands over one cell; once the table moves under it,
+        // it would stand over another. The edit is settled first.
+        OnEditorKillFocus();
+        break;
+      default:
+        break;
+    }
+  } else if (message == WM_LBUTTONDOWN) {
+    // Taking the focus settles an open edit; when it is refused, the press
+    // is dropped before the button can report it.
+    const LRESULT result = CallOriginal(control, message, wParam, lParam);
+    if (presenter_.DropPressAfterRefusal()) {
+      if (GetCapture() == control) ReleaseCapture();
+      SendMessageW(control, BM_SETSTATE, FALSE, 0);
+    }
+    return result;
+  }
+  return CallOriginal(control, message, wParam, lParam);
+}
+
+INT_PTR CBrindlemoorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
+  switch (message) {
+    case WM_COMMAND:
+      OnCommand(LOWORD(wParam), HIWORD(wParam));
+      return TRUE;
+    case WM_NOTIFY:
+      OnNotify(*reinterpret_cast<NMHDR*>(lParam));
+      return TRUE;
+    case kForgetRefusal:
+      presenter_.ForgetRefusal();
+      return TRUE;
+    case WM_SYSCOMMAND:
+      if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::IDM_ABOUTBOX)) {
+        OnAbout();
+        return TRUE;
+      }
+      return FALSE;
+    case WM_HELP:
+      // There is no help file: F1 opens the About box instead.
+      OnAbout();
+      return TRUE;
+    case WM_SIZE:
+      // The editor would stand over nothing while the window is minimised.
+      if (wParam == SIZE_MINIMIZED) OnEditorKillFocus();
+      return FALSE;
+    case WM_PAINT:
+      return PaintMinimised() ? TRUE : FALSE;
+    case WM_QUERYDRAGICON:
+      return reinterpret_cast<INT_PTR>(icon_);
+    case WM_CLOSE:
+      EndDialog(dialog_, IDCANCEL);
+      return TRUE;
+    default:
+      return FALSE;
+  }
+}
+
+void CBrindlemoorDlg::OnCommand(int id, int code) {
+  switch (id) {
+    case IDCANCEL:
+      // Esc closes the window, except in the editor, where it abandons the edit.
+      if (GetFocus() != editor_) EndDialog(dialog_, IDCANCEL);
+      return;
+    case res::IDC_CELL_EDITOR:
+      if (code == EN_KILLFOCUS) OnEditorKillFocus();
+      return;
+    case res::IDC_SCAN:
+    case res::IDC_SET:
+    case res::IDC_REBOOT:
+      if (code != BN_CLICKED || presenter_.DropPressAfterRefusal()) return;
+      if (id == res::IDC_SCAN) presenter_.OnScan();
+      if (id == res::IDC_SET) presenter_.OnSetConfig();
+      if (id == res::IDC_REBOOT) presenter_.OnReboot();
+      return;
+    default:
+      // IDOK, from Enter where no button has the focus, does nothing.
+      return;
+  }
+}
+
+void CBrindlemoorDlg::OnNotify(NMHDR& header) {
+  if (header.hwndFrom != list_) return;
+  switch (header.code) {
+    case LVN_GETDISPINFOW:
+      OnCellText(reinterpret_cast<NMLVDISPINFOW&>(header));
+      break;
+    case NM_DBLCLK: {
+      LVHITTESTINFO hit{};
+      hit.pt = reinterpret_cast<NMITEMACTIVATE&>(header).ptAction;
+      SendMessageW(list_, LVM_SUBITEMHITTEST, 0, reinterpret_cast<LPARAM>(&hit));
+      presenter_.OnCellDoubleClick((hit.flags & LVHT_ONITEM) ? hit.iItem : -1, hit.iSubItem);
+      break;
+    }
+    case kListBeginScroll:
+      OnEditorKillFocus();
+      break;
+    default:
+      break;
+  }
+}
+
+void CBrindlemoorDlg::OnCellText(NMLVDISPINFOW& info) {
+  LVITEMW& item = info.item;
+  if (!(item.mask & LVIF_TEXT) || !item.pszText || item.cchTextMax <= 0) return;
+  const DeviceTable& table = presenter_.Table();
+  std::wstring text;
+  if (item.iItem >= 0 && static_cast<std::size_t>(item.iItem) < table.RowCount() &&
+      item.iSubItem >= 0 && item.iSubItem < kDeviceColumnCount) {
+    // Cells hold code page 936 bytes; they are converted only to be shown.
+    text = Widen(Cp936ToUtf8(table.Cell(static_cast<std::size_t>(item.iItem), item.iSubItem)));
+  }
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
+  std::copy_n(text.data(), length, item.pszText);
+  item.pszText[length] = L'\0';
+}
+
+bool CBrindlemoorDlg::PaintMinimised() {
+  if (!IsIconic(dialog_)) return false;
+  PAINTSTRUCT paint;
+  HDC dc = BeginPaint(dialog_, &paint);
+  SendMessageW(dialog_, WM_ICONERASEBKGND, reinterpret_cast<WPARAM>(dc), 0);
+  RECT client;
+  GetClientRect(dialog_, &client);
+  const int x = (client.right - client.left - GetSystemMetrics(SM_CXICON) + 1) / 2;
+  const int y = (client.bottom - client.top - GetSystemMetrics(SM_CYICON) + 1) / 2;
+  DrawIcon(dc, x, y, icon_);
+  EndPaint(dialog_, &paint);
+  return true;
+}
+
+void CBrindlemoorDlg::OnAbout() { ShowAboutBox(instance_, dialog_); }
+
+void CBrindlemoorDlg::OnEditorKillFocus() {
+  if (!presenter_.IsEditing()) return;
+  presenter_.OnEditorKillFocus();
+  // A button press that took the focus is delivered after this returns; once
+  // it has been, a refusal no longer stands in the way.
+  PostMessageW(dialog_, kForgetRefusal, 0, 0);
+}
+
+std::optional<std::size_t> CBrindlemoorDlg::SelectedRow() const {
+  const int row = ListView_GetNextItem(list_, -1, LVNI_SELECTED);
+  if (row < 0) return std::nullopt;
+  return static_cast<std::size_t>(row);
+}
+
+void CBrindlemoorDlg::BringIntoView(int row, int column) {
+  ListView_EnsureVisible(list_, row, FALSE);
+  RECT cell{};
+  cell.top = column;
+  cell.left = LVIR_BOUNDS;
+  SendMessageW(list_, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+  if (column == 0) cell.right = cell.left + ListView_GetColumnWidth(list_, 0);
+  RECT client;
+  GetClientRect(list_, &client);
+  int dx = 0;
+  if (cell.left < client.left) {
+    dx = cell.left - client.left;
+  } else if (cell.right > client.right) {
+    dx = std::min(cell.right - client.right, cell.left - client.left);
+  }
+  if (dx != 0) ListView_Scroll(list_, dx, 0);
+}
+
+CellGeometry CBrindlemoorDlg::GeometryOf(int row, int column) const {
+  RECT cell{};
+  cell.top = column;
+  cell.left = LVIR_BOUNDS;
+  SendMessageW(list_, LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(&cell));
+  const int width = ListView_GetColumnWidth(list_, column);
+  // The first column's bounds are the whole row's.
+  if (column == 0) cell.right = cell.left + width;
+  RECT outer;
+  GetWindowRect(list_, &outer);
+  MapWindowPoints(nullptr, dialog_, reinterpret_cast<POINT*>(&outer), 2);
+  return {{cell.left, cell.top, cell.right - cell.left, cell.bottom - cell.top},
+          width,
+          {outer.left, outer.top}};
+}
+
+void CBrindlemoorDlg::ShowEditor(const PixelRect& rect, std::string_view utf8Text) {
+  const std::wstring text = Widen(utf8Text);
+  SetWindowTextW(editor_, text.c_str());
+  SetWindowPos(editor_, nullptr, rect.left, rect.top, rect.width, rect.height,
+               SWP_NOZORDER | SWP_SHOWWINDOW);
+  SetFocus(editor_);
+  SendMessageW(editor_, EM_SETSEL, text.size(), text.size());
+}
+
+std::string CBrindlemoorDlg::EditorText() const {
+  std::wstring text(static_cast<std::size_t>(GetWindowTextLengthW(editor_)) + 1, L'\0');
+  text.resize(static_cast<std::size_t>(
+      GetWindowTextW(editor_, text.data(), static_cast<int>(text.size()))));
+  return Narrow(text);
+}
+
+void CBrindlemoorDlg::HideEditor() {
+  if (GetFocus() == editor_) {
+    SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(list_), TRUE);
+  }
+  SetWindowTextW(editor_, L"");
+  ShowWindow(editor_, SW_HIDE);
+}
+
+void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) {
+  ShowWarning(dialog_, utf8Text, utf8Detail);
+}
+
+void CBrindlemoorDlg::SetBusy(bool busy) {
+  if (busy) {
+    cursorBeforeBusy_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
+  } else {
+    SetCursor(cursorBeforeBusy_);
+  }
+}
+
+void CBrindlemoorDlg::OnRowsAppended(std::size_t, std::size_t) {
+  ListView_SetItemCountEx(list_, static_cast<int>(presenter_.Table().RowCount()),
+                          LVSICF_NOINVALIDATEALL | LVSICF_NOSCROLL);
+}
+
+void CBrindlemoorDlg::OnCleared() { ListView_SetItemCountEx(list_, 0, 0); }
+
+void CBrindlemoorDlg::OnCellChanged(std::size_t row, int) {
+  ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+}
+
+}  // namespace brindlemoor::win32

@@ -1,0 +1,809 @@
+// Drives brindlemoor.exe from another process as a user would (buttons, a
+// double click on a cell, typing, keys, the system menu) and checks what the
+// window shows and what reached the simulated devices.
+//
+// Usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG
+//
+// The simulator (three devices from 198.18.1.1 on) runs beside it and logs
+// one line per request to SIMULATOR_LOG. Prints each failed check and exits 1
+// when there was one.
+
+#include <windows.h>
+// After windows.h, which it needs.
+#include <commctrl.h>
+
+#include <algorithm>
+#include <cstdint>
+#include <cstdio>
+#include <filesystem>
+#include <fstream>
+#include <functional>
+#include <iterator>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "presenter/window_placement.h"
+#include "res/dialog_template.h"
+#include "res/resource_ids.h"
+#include "res/strings.h"
+#include "table/device_columns.h"
+
+namespace {
+
+using namespace brindlemoor;
+
+int failures = 0;
+
+std::string Utf8(std::wstring_view wide) {
+  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                       nullptr, 0, nullptr, nullptr);
+  std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
+  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
+                      nullptr, nullptr);
+  return narrow;
+}
+
+std::wstring Wide(std::string_view utf8) {
+  const int size =
+      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
+  return wide;
+}
+
+void Check(bool passed, const std::string& what) {
+  std::printf("%s %s\n", passed ? "ok  " : "FAIL", what.c_str());
+  std::fflush(stdout);
+  if (!passed) ++failures;
+}
+
+void CheckText(std::wstring_view shown, std::string_view expected, const std::string& what) {
+  const std::string text = Utf8(shown);
+  Check(text == expected, what + ": \"" + text + "\" (expected \"" + std::string(expected) + "\")");
+}
+
+// A stuck window is a failure, not a hang: waits are bounded, generously.
+bool WaitFor(const std::function<bool()>& condition) {
+  for (int i = 0; i < 750; ++i) {
+    if (condition()) return true;
+    Sleep(20);
+  }
+  return false;
+}
+
+// WM_GETTEXT, which the system carries across processes: GetWindowText
+// gives another process's controls only their captions, not an edit's text.
+std::wstring TextOf(HWND window) {
+  std::wstring text(512, L'\0');
+  DWORD_PTR length = 0;
+  SendMessageTimeoutW(window, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(text.data()),
+                      SMTO_NORMAL, 60000, &length);
+  text.resize(length);
+  return text;
+}
+
+std::wstring ClassOf(HWND window) {
+  wchar_t name[64] = {};
+  GetClassNameW(window, name, 64);
+  return name;
+}
+
+std::string RectText(const RECT& rect) {
+  return std::to_string(rect.right - rect.left) + "x" + std::to_string(rect.bottom - rect.top) +
+         " at " + std::to_string(rect.left) + "," + std::to_string(rect.top);
+}
+
+PixelRect ToPixelRect(const RECT& rect) {
+  return {rect.left, rect.top, rect.right - rect.left, rect.bottom - rect.top};
+}
+
+RECT WindowRect(HWND window) {
+  RECT rect{};
+  GetWindowRect(window, &rect);
+  return rect;
+}
+
+// Where the window rule puts a frame of this size, over `centreOn`.
+PixelPoint ExpectedTopLeft(HWND window, const RECT& centreOn) {
+  MONITORINFO monitor{};
+  monitor.cbSize = sizeof monitor;
+  GetMonitorInfoW(MonitorFromWindow(window, MONITOR_DEFAULTTONEAREST), &monitor);
+  const RECT frame = WindowRect(window);
+  return PlaceWindow(frame.right - frame.left, frame.bottom - frame.top, ToPixelRect(centreOn),
+                     ToPixelRect(monitor.rcWork));
+}
+
+struct DialogSearch {
+  DWORD processId;
+  HWND owner;
+  const wchar_t* title;
+  HWND found;
+};
+
+BOOL CALLBACK MatchDialog(HWND window, LPARAM parameter) {
+  auto& search = *reinterpret_cast<DialogSearch*>(parameter);
+  DWORD processId = 0;
+  GetWindowThreadProcessId(window, &processId);
+  if (processId != search.processId || !IsWindowVisible(window) || ClassOf(window) != L"#32770" ||
+      GetWindow(window, GW_OWNER) != search.owner ||
+      (search.title && TextOf(window) != search.title)) {
+    return TRUE;
+  }
+  search.found = window;
+  return FALSE;
+}
+
+// The program under test, started from its own directory.
+class Program {
+ public:
+  explicit Program(const std::wstring& exe) {
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    std::wstring commandLine = L"\"" + exe + L"\"";
+    if (!CreateProcessW(exe.c_str(), commandLine.data(), nullptr, nullptr, FALSE, 0, nullptr,
+                        nullptr, &startup, &process_)) {
+      return;
+    }
+    WaitFor([this] {
+      main_ = FindOwnedDialog(nullptr, L"Brindlemoor");
+      return main_ != nullptr;
+    });
+    // The list's items live in the program: so do the structures that ask for them.
+    remote_ = static_cast<char*>(VirtualAllocEx(process_.hProcess, nullptr, kRemoteSize,
+                                                MEM_COMMIT | MEM_RESERVE, PAGE_READWRITE));
+  }
+  ~Program() {
+    if (!process_.hProcess) return;
+    if (WaitForSingleObject(process_.hProcess, 0) == WAIT_TIMEOUT) {
+      if (remote_) VirtualFreeEx(process_.hProcess, remote_, 0, MEM_RELEASE);
+      TerminateProcess(process_.hProcess, 1);
+    }
+    CloseHandle(process_.hThread);
+    CloseHandle(process_.hProcess);
+  }
+  Program(const Program&) = delete;
+  Program& operator=(const Program&) = delete;
+
+  bool Started() const { return main_ != nullptr && remote_ != nullptr; }
+  HWND Main() const { return main_; }
+  HWND Control(int id) const { return GetDlgItem(main_, id); }
+  HWND List() const { return Control(res::IDC_DEVICE_TABLE); }
+  HWND Editor() const { return Control(res::IDC_CELL_EDITOR); }
+
+  // Returns once the window's thread has handled everything posted to it
+  // before. A sent message alone would overtake posted ones: the marker is a
+  // posted setting nothing uses (the list's hover time, which only matters
+  // for hover selection), read back until it has arrived.
+  void Sync() const {
+    const LPARAM marker = ++syncCount_ + 100000;
+    PostMessageW(List(), LVM_SETHOVERTIME, 0, marker);
+    WaitFor([&] {
+      DWORD_PTR hoverTime = 0;
+      SendMessageTimeoutW(List(), LVM_GETHOVERTIME, 0, 0, SMTO_NORMAL, 60000, &hoverTime);
+      return static_cast<LPARAM>(hoverTime) == marker;
+    });
+  }
+
+  HWND Focus() const {
+    GUITHREADINFO info{};
+    info.cbSize = sizeof info;
+    GetGUIThreadInfo(process_.dwThreadId, &info);
+    return info.hwndFocus;
+  }
+
+  // A visible dialog of the program owned by `owner` (a top-level one for
+  // null), with `title` when given.
+  HWND FindOwnedDialog(HWND owner, const wchar_t* title) const {
+    DialogSearch search{process_.dwProcessId, owner, title, nullptr};
+    EnumWindows(MatchDialog, reinterpret_cast<LPARAM>(&search));
+    return search.found;
+  }
+
+  HWND WaitForBox() const {
+    HWND box = nullptr;
+    WaitFor([&] {
+      box = FindOwnedDialog(main_, nullptr);
+      return box != nullptr;
+    });
+    return box;
+  }
+
+  // Waits for the message box, closes it with OK and returns its text.
+  std::wstring TakeMessage() const {
+    const HWND box = WaitForBox();
+    if (!box) return L"(no message box)";
+    std::wstring text = TextOf(GetDlgItem(box, 0xFFFF));
+    lastBoxTitle_ = TextOf(box);
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    WaitFor([box] { return !IsWindow(box); });
+    Sync();
+    return text;
+  }
+  const std::wstring& LastBoxTitle() const { return lastBoxTitle_; }
+
+  bool NoBox() const {
+    Sync();
+    return FindOwnedDialog(main_, nullptr) == nullptr;
+  }
+
+  void Press(int id) const { PostMessageW(Control(id), BM_CLICK, 0, 0); }
+
+  void Key(HWND window, UINT key) const {
+    PostMessageW(window, WM_KEYDOWN, key, 1);
+    PostMessageW(window, WM_KEYUP, key, 0xC0000001);
+    Sync();
+  }
+
+  // A key pressed on the keyboard, which reaches the window with the focus.
+  void RealKey(WORD key) const {
+    SetForegroundWindow(main_);
+    INPUT keys[2] = {};
+    for (INPUT& input : keys) {
+      input.type = INPUT_KEYBOARD;
+      input.ki.wVk = key;
+    }
+    keys[1].ki.dwFlags = KEYEVENTF_KEYUP;
+    SendInput(2, keys, sizeof(INPUT));
+    Sync();
+  }
+
+  void Type(HWND window, std::wstring_view text) const {
+    for (const wchar_t c : text) PostMessageW(window, WM_CHAR, c, 1);
+    Sync();
+  }
+
+  int RowCount() const { return static_cast<int>(SendMessageW(List(), LVM_GETITEMCOUNT, 0, 0)); }
+
+  std::wstring Cell(int row, int column) const {
+    LVITEMW item{};
+    item.iSubItem = column;
+    item.pszText = reinterpret_cast<LPWSTR>(remote_ + kTextOffset);
+    item.cchTextMax = kTextChars;
+    Write(0, &item, sizeof item);
+    SendMessageW(List(), LVM_GETITEMTEXTW, row, reinterpret_cast<LPARAM>(remote_));
+    return ReadText();
+  }
+
+  std::vector<std::wstring> Headings() const {
+    const auto header = reinterpret_cast<HWND>(SendMessageW(List(), LVM_GETHEADER, 0, 0));
+    const int count = header ? static_cast<int>(SendMessageW(header, HDM_GETITEMCOUNT, 0, 0)) : 0;
+    std::vector<std::wstring> headings;
+    for (int column = 0; column < count; ++column) {
+      LVCOLUMNW info{};
+      info.mask = LVCF_TEXT;
+      info.pszText = reinterpret_cast<LPWSTR>(remote_ + kTextOffset);
+      info.cchTextMax = kTextChars;
+      Write(0, &info, sizeof info);
+      SendMessageW(List(), LVM_GETCOLUMNW, column, reinterpret_cast<LPARAM>(remote_));
+      headings.push_back(ReadText());
+    }
+    return headings;
+  }
+
+  // The cell's rectangle in the list's client coordinates.
+  RECT CellRect(int row, int column) const {
+    RECT rect{};
+    rect.top = column;
+    rect.left = LVIR_BOUNDS;
+    Write(0, &rect, sizeof rect);
+    SendMessageW(List(), LVM_GETSUBITEMRECT, row, reinterpret_cast<LPARAM>(remote_));
+    Read(0, &rect, sizeof rect);
+    return rect;
+  }
+
+  void SelectRow(int row) const {
+    LVITEMW item{};
+    item.stateMask = LVIS_SELECTED | LVIS_FOCUSED;
+    item.state = LVIS_SELECTED | LVIS_FOCUSED;
+    Write(0, &item, sizeof item);
+    SendMessageW(List(), LVM_SETITEMSTATE, row, reinterpret_cast<LPARAM>(remote_));
+  }
+
+  int SelectedRow() const {
+    return static_cast<int>(SendMessageW(List(), LVM_GETNEXTITEM, -1, LVNI_SELECTED));
+  }
+
+  // A real double click on the cell's middle.
+  void DoubleClickCell(int row, int column) const {
+    RECT cell = CellRect(row, column);
+    MapWindowPoints(List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    ClickAt((cell.left + cell.right) / 2, (cell.top + cell.bottom) / 2, 2);
+    WaitFor([this] { return IsWindowVisible(Editor()) != FALSE; });
+    Sync();
+  }
+
+  // A real click on the middle of a control.
+  void Click(HWND control) const {
+    const RECT rect = WindowRect(control);
+    ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 1);
+  }
+
+  bool Exited() const { return WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0; }
+
+ private:
+  static constexpr std::size_t kRemoteSize = 4096;
+  static constexpr std::size_t kTextOffset = 512;
+  static constexpr int kTextChars = 1024;
+
+  void ClickAt(int x, int y, int clicks) const {
+    SetForegroundWindow(main_);
+    SetCursorPos(x, y);
+    INPUT buttons[4] = {};
+    for (int i = 0; i < 2 * clicks; ++i) {
+      buttons[i].type = INPUT_MOUSE;
+      buttons[i].mi.dwFlags = i % 2 == 0 ? MOUSEEVENTF_LEFTDOWN : MOUSEEVENTF_LEFTUP;
+    }
+    SendInput(static_cast<UINT>(2 * clicks), buttons, sizeof(INPUT));
+  }
+
+  void Write(std::size_t offset, const void* data, std::size_t size) const {
+    WriteProcessMemory(process_.hProcess, remote_ + offset, data, size, nullptr);
+  }
+  void Read(std::size_t offset, void* data, std::size_t size) const {
+    ReadProcessMemory(process_.hProcess, remote_ + offset, data, size, nullptr);
+  }
+  std::wstring ReadText() const {
+    std::wstring text(kTextChars, L'\0');
+    Read(kTextOffset, text.data(), kTextChars * sizeof(wchar_t));
+    text.resize(text.find(L'\0'));
+    return text;
+  }
+
+  PROCESS_INFORMATION process_{};
+  HWND main_ = nullptr;
+  char* remote_ = nullptr;
+  mutable std::wstring lastBoxTitle_;
+  mutable LPARAM syncCount_ = 0;
+};
+
+// Requests of one kind the simulator has logged so far.
+int LoggedRequests(const std::wstring& log, std::string_view command, std::string_view to = {}) {
+  std::ifstream file{std::filesystem::path(log)};
+  int count = 0;
+  for (std::string line; std::getline(file, line);) {
+    if (line.rfind(std::string(command) + " (", 0) == 0 &&
+        (to.empty() || line.ends_with(" to " + std::string(to)))) {
+      ++count;
+    }
+  }
+  return count;
+}
+
+std::wstring PrepareCopy(const std::wstring& exe, const std::wstring& workDir,
+                         const std::wstring& name, std::optional<std::string> config) {
+  const std::wstring dir = workDir + L"\\" + name;
+  CreateDirectoryW(workDir.c_str(), nullptr);
+  CreateDirectoryW(dir.c_str(), nullptr);
+  const std::wstring copy = dir + L"\\brindlemoor.exe";
+  CopyFileW(exe.c_str(), copy.c_str(), FALSE);
+  const std::wstring ini = dir + L"\\config.ini";
+  DeleteFileW(ini.c_str());
+  if (config) std::ofstream(std::filesystem::path(ini), std::ios::binary) << *config;
+  return copy;
+}
+
+// Reads a DLGTEMPLATEEX resource: the dialog and its controls as built.
+class TemplateReader {
+ public:
+  explicit TemplateReader(const void* data) : at_(static_cast<const WORD*>(data)) {}
+  WORD Word() { return *at_++; }
+  DWORD Dword() {
+    const DWORD low = Word();
+    return low | static_cast<DWORD>(Word()) << 16;
+  }
+  short Short() { return static_cast<short>(Word()); }
+  // A text, or an ordinal as "#N", or nothing.
+  std::wstring TextOrOrdinal() {
+    if (*at_ == 0xFFFF) {
+      ++at_;
+      return L"#" + std::to_wstring(Word());
+    }
+    std::wstring text;
+    while (*at_ != 0) text += static_cast<wchar_t>(*at_++);
+    ++at_;
+    return text;
+  }
+  void AlignToDword() {
+    while (reinterpret_cast<std::uintptr_t>(at_) % 4 != 0) ++at_;
+  }
+  void Skip(std::size_t bytes) { at_ += (bytes + 1) / 2; }
+
+ private:
+  const WORD* at_;
+};
+
+void CheckTemplate(HMODULE module, const res::DialogTemplate& expected) {
+  const std::string what = "template " + std::to_string(expected.id);
+  const HRSRC found = FindResourceW(module, MAKEINTRESOURCEW(expected.id), RT_DIALOG);
+  Check(found != nullptr, what + ": present");
+  if (!found) return;
+  TemplateReader reader(LockResource(LoadResource(module, found)));
+  const WORD version = reader.Word();
+  const WORD signature = reader.Word();
+  Check(version == 1 && signature == 0xFFFF, what + ": an extended template");
+  reader.Dword();  // help id
+  reader.Dword();  // extended style
+  const DWORD style = reader.Dword();
+  const WORD count = reader.Word();
+  const res::DialogRect size{reader.Short(), reader.Short(), reader.Short(), reader.Short()};
+  Check(size.width == expected.width && size.height == expected.height, what + ": size");
+  reader.TextOrOrdinal();  // menu
+  reader.TextOrOrdinal();  // class
+  CheckText(reader.TextOrOrdinal(), expected.caption, what + ": caption");
+  Check((style & DS_SETFONT) != 0, what + ": has a font");
+  const int points = reader.Word();
+  reader.Word();  // weight
+  reader.Word();  // italic, character set
+  CheckText(reader.TextOrOrdinal(), expected.fontFamily, what + ": font");
+  Check(points == expected.fontPointSize, what + ": font size");
+  Check(count == expected.controls.size(), what + ": " + std::to_string(count) + " controls");
+  for (std::size_t i = 0; i < std::min<std::size_t>(count, expected.controls.size()); ++i) {
+    const res::ControlTemplate& control = expected.controls[i];
+    const std::string name = what + " control " + std::to_string(i);
+    reader.AlignToDword();
+    reader.Dword();  // help id
+    reader.Dword();  // extended style
+    reader.Dword();  // style
+    const res::DialogRect rect{reader.Short(), reader.Short(), reader.Short(), reader.Short()};
+    const int id = static_cast<int>(reader.Dword());
+    reader.TextOrOrdinal();  // class
+    const std::wstring text = reader.TextOrOrdinal();
+    reader.Skip(reader.Word());
+    Check(id == control.id, name + ": id " + std::to_string(id));
+    Check(rect.x == control.rect.x && rect.y == control.rect.y &&
+              rect.width == control.rect.width && rect.height == control.rect.height,
+          name + ": place and size");
+    // An icon names its resource; every other control shows its caption.
+    const std::string_view expectedText =
+        control.kind == res::ControlKind::kIcon ? std::string_view("#128") : control.caption;
+    CheckText(text, expectedText, name + ": text");
+  }
+}
+
+// The resources built into the executable hold what res/ says.
+void CheckResources(const std::wstring& exe) {
+  const HMODULE module = LoadLibraryExW(exe.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  Check(module != nullptr, "resources: the executable loads as data");
+  if (!module) return;
+  CheckTemplate(module, res::kMainDialog);
+  CheckTemplate(module, res::kAboutDialog);
+  struct Text {
+    int id;
+    std::string_view text;
+  };
+  for (const Text& text : {Text{res::IDS_ABOUTBOX, res::kAboutMenuText},
+                           Text{res::IDP_SOCKETS_INIT_FAILED, res::kSocketsInitFailed}}) {
+    wchar_t buffer[256] = {};
+    LoadStringW(module, static_cast<UINT>(text.id), buffer, 256);
+    CheckText(buffer, text.text, "string " + std::to_string(text.id));
+  }
+  Check(FindResourceW(module, MAKEINTRESOURCEW(res::IDR_MAINFRAME), RT_GROUP_ICON) != nullptr,
+        "resources: icon 128");
+  FreeLibrary(module);
+}
+
+// Captions, headings, title and placement in each language setting.
+void CheckLanguages(const std::wstring& exe, const std::wstring& workDir) {
+  struct Case {
+    const wchar_t* name;
+    std::optional<std::string> config;
+    int language;
+    const char* captions[3];
+  };
+  const Case cases[] = {
+      {L"chinese", "[System]\r\nLanguage=10\r\n", 10, {"扫  描", "设  置", "设备重启"}},
+      {L"english", "[system]\r\nlanguage=11\r\n", 11, {"Scan", "Set", "Reboot"}},
+      {L"other", "[System]\r\nLanguage=12\r\n", 12, {"Button1", "Button1", "Button1"}},
+      {L"none", std::nullopt, 0, {"Button1", "Button1", "Button1"}},
+  };
+  for (const Case& c : cases) {
+    const std::string name = Utf8(c.name);
+    Program program(PrepareCopy(exe, workDir, c.name, c.config));
+    Check(program.Started(), name + ": the window opens");
+    if (!program.Started()) continue;
+    CheckText(TextOf(program.Main()), "Brindlemoor", name + ": title");
+    const int ids[] = {res::IDC_SCAN, res::IDC_SET, res::IDC_REBOOT};
+    for (int i = 0; i < 3; ++i) {
+      CheckText(TextOf(program.Control(ids[i])), c.captions[i], name + ": caption");
+    }
+    const auto columns = DeviceColumnsFor(c.language);
+    const std::vector<std::wstring> headings = program.Headings();
+    Check(headings.size() == columns.size(), name + ": " + std::to_string(headings.size()) +
+                                                 " columns, expected " +
+                                                 std::to_string(columns.size()));
+    for (std::size_t i = 0; i < std::min(headings.size(), columns.size()); ++i) {
+      CheckText(headings[i], columns[i].heading, name + ": heading");
+    }
+    Check(!IsWindowVisible(program.Editor()), name + ": the editor is hidden");
+    Check(program.Focus() == program.Control(res::IDC_SCAN), name + ": Scan has the focus");
+    MONITORINFO monitor{};
+    monitor.cbSize = sizeof monitor;
+    GetMonitorInfoW(MonitorFromWindow(program.Main(), MONITOR_DEFAULTTONEAREST), &monitor);
+    const PixelPoint expected = ExpectedTopLeft(program.Main(), monitor.rcWork);
+    const RECT frame = WindowRect(program.Main());
+    Check(frame.left == expected.x && frame.top == expected.y,
+          name + ": the window opens centred on its screen");
+    // Esc with the focus on a button ends the program.
+    program.Key(program.Focus(), VK_ESCAPE);
+    Check(program.Exited(), name + ": Esc closes the window");
+  }
+}
+
+struct Device {
+  const char* serial;
+  const char* dhcp;
+  const char* staticIp;
+  const char* mac;
+  const char* liveIp;
+};
+
+// The simulator's three devices.
+constexpr Device kDevices[] = {
+    {"BM000001", "0", "192.168.1.101", "02:00:00:00:00:01", "198.18.1.1"},
+    {"BM000002", "1", "192.168.1.102", "02:00:00:00:00:02", "198.18.1.2"},
+    {"BM000003", "0", "192.168.1.103", "02:00:00:00:00:03", "198.18.1.3"},
+};
+
+int RowOf(const Program& program, std::string_view liveIp) {
+  for (int row = 0; row < program.RowCount(); ++row) {
+    if (Utf8(program.Cell(row, 5)) == liveIp) return row;
+  }
+  return -1;
+}
+
+enum class ScanBy { kEnterOnFocus, kClick };
+
+void CheckScan(const Program& program, const char* serialOfSecond, ScanBy by) {
+  if (by == ScanBy::kEnterOnFocus) {
+    // Enter presses the button with the focus, Scan's from the start.
+    Check(program.Focus() == program.Control(res::IDC_SCAN), "Scan: it has the focus");
+    program.Key(program.Focus(), VK_RETURN);
+  } else {
+    program.Press(res::IDC_SCAN);
+  }
+  CheckText(program.TakeMessage(), "3 device found！", "Scan: message");
+  CheckText(program.LastBoxTitle(), "brindlemoor", "Scan: message box title");
+  Check(program.RowCount() == 3, "Scan: 3 rows, got " + std::to_string(program.RowCount()));
+  for (int row = 0; row < program.RowCount(); ++row) {
+    CheckText(program.Cell(row, 0), std::to_string(row + 1), "Scan: sequence number");
+  }
+  for (const Device& device : kDevices) {
+    const int row = RowOf(program, device.liveIp);
+    Check(row >= 0, std::string("Scan: a row for ") + device.liveIp);
+    if (row < 0) continue;
+    const bool second = std::string_view(device.liveIp) == kDevices[1].liveIp;
+    const char* cells[] = {second ? serialOfSecond : device.serial, device.dhcp, device.staticIp,
+                           device.mac};
+    for (int column = 1; column <= 4; ++column) {
+      CheckText(program.Cell(row, column), cells[column - 1],
+                std::string("Scan: ") + device.liveIp + " column " + std::to_string(column));
+    }
+  }
+}
+
+// Opens the editor on a cell by a double click; true when it opened over it.
+bool OpenEditor(const Program& program, int row, int column, const std::string& what) {
+  program.DoubleClickCell(row, column);
+  const bool shown = IsWindowVisible(program.Editor()) != FALSE;
+  Check(shown, what + ": the editor opens");
+  if (!shown) return false;
+  Check(program.Focus() == program.Editor(), what + ": the editor has the focus");
+  CheckText(TextOf(program.Editor()), Utf8(program.Cell(row, column)),
+            what + ": the editor shows the cell");
+  // Over the cell, one pixel beyond it on each side, as wide as the column plus two.
+  RECT cell = program.CellRect(row, column);
+  MapWindowPoints(program.List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  const RECT editor = WindowRect(program.Editor());
+  const int columnWidth =
+      static_cast<int>(SendMessageW(program.List(), LVM_GETCOLUMNWIDTH, column, 0));
+  Check(editor.left == cell.left - 1 && editor.top == cell.top - 1 &&
+            editor.right - editor.left == columnWidth + 2 &&
+            editor.bottom - editor.top == cell.bottom - cell.top + 2,
+        what + ": the editor " + RectText(editor) + " lies over the cell " + RectText(cell));
+  return true;
+}
+
+void ReplaceEditorText(const Program& program, std::wstring_view text) {
+  SendMessageW(program.Editor(), EM_SETSEL, 0, -1);
+  program.Type(program.Editor(), text);
+}
+
+void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const std::wstring& log) {
+  Program program(PrepareCopy(exe, workDir, L"devices", "[System]\r\nLanguage=11\r\n"));
+  Check(program.Started(), "devices: the window opens");
+  if (!program.Started()) return;
+
+  CheckScan(program, kDevices[1].serial, ScanBy::kEnterOnFocus);
+
+  // Set: a serial number edited in place travels to the row's device, which
+  // shows it at the next scan.
+  const int second = RowOf(program, kDevices[1].liveIp);
+  if (second >= 0 && OpenEditor(program, second, 1, "Set")) {
+    ReplaceEditorText(program, L"BMEDIT02");
+    program.Key(program.Editor(), VK_RETURN);
+    Check(!IsWindowVisible(program.Editor()), "Set: Enter closes the editor");
+    Check(program.NoBox(), "Set: Enter commits without a message");
+    Check(program.Focus() == program.List(), "Set: the list takes the focus back");
+    CheckText(program.Cell(second, 1), "BMEDIT02", "Set: the cell takes the text");
+    if (program.SelectedRow() != second) program.SelectRow(second);
+    program.Press(res::IDC_SET);
+    CheckText(program.TakeMessage(), "Success!", "Set: message");
+    Check(LoggedRequests(log, "SET_CONFIG") == 1 &&
+              LoggedRequests(log, "SET_CONFIG", kDevices[1].liveIp) == 1,
+          "Set: one request, to the row's live address");
+    CheckScan(program, "BMEDIT02", ScanBy::kClick);
+  }
+
+  // A refused edit: the press that settled it sends nothing, the next one does.
+  const int first = RowOf(program, kDevices[0].liveIp);
+  struct Press {
+    const char* name;
+    std::function<void()> press;
+  };
+  const Press presses[] = {
+      {"BM_CLICK", [&] { program.Press(res::IDC_SET); }},
+      {"mouse", [&] { program.Click(program.Control(res::IDC_SET)); }},
+  };
+  for (const Press& press : presses) {
+    const std::string what = std::string("Refused edit (") + press.name + ")";
+    if (first < 0 || !OpenEditor(program, first, 2, what)) continue;
+    const int sent = LoggedRequests(log, "SET_CONFIG");
+    const int sentToRow = LoggedRequests(log, "SET_CONFIG", kDevices[0].liveIp);
+    ReplaceEditorText(program, L"7");
+    press.press();
+    CheckText(program.TakeMessage(), "Format error！", what + ": message");
+    Check(program.NoBox(), what + ": the press is dropped");
+    Check(LoggedRequests(log, "SET_CONFIG") == sent, what + ": nothing is sent");
+    CheckText(program.Cell(first, 2), kDevices[0].dhcp, what + ": the cell keeps its text");
+    Check(!IsWindowVisible(program.Editor()), what + ": the editor closes");
+    program.SelectRow(first);
+    press.press();
+    CheckText(program.TakeMessage(), "Success!", what + ": the next press runs");
+    Check(LoggedRequests(log, "SET_CONFIG", kDevices[0].liveIp) == sentToRow + 1,
+          what + ": the next press sends the row");
+  }
+
+  // Esc abandons an edit without closing the window; Enter on the list does nothing.
+  if (first >= 0 && OpenEditor(program, first, 3, "Esc in the editor")) {
+    ReplaceEditorText(program, L"10.0.0.1");
+    program.Key(program.Editor(), VK_ESCAPE);
+    Check(IsWindow(program.Main()) && !IsWindowVisible(program.Editor()),
+          "Esc in the editor: the editor closes, the window stays");
+    CheckText(program.Cell(first, 3), kDevices[0].staticIp,
+              "Esc in the editor: the cell keeps its text");
+    Check(program.Focus() == program.List(), "Esc in the editor: the list takes the focus");
+    program.Key(program.List(), VK_RETURN);
+    Check(program.NoBox() && IsWindow(program.Main()), "Enter on the list does nothing");
+  }
+
+  // The table moving under an open edit settles it.
+  const int third = RowOf(program, kDevices[2].liveIp);
+  struct Move {
+    const char* name;
+    bool toWindow;  // else to the list
+    UINT message;
+    WPARAM wParam;
+  };
+  const Move moves[] = {
+      {"scroll bar", false, WM_VSCROLL, SB_LINEDOWN},
+      {"wheel", false, WM_MOUSEWHEEL, MAKEWPARAM(0, static_cast<WORD>(-WHEEL_DELTA))},
+      {"horizontal scroll bar", false, WM_HSCROLL, SB_LINERIGHT},
+      {"window minimised", true, WM_SYSCOMMAND, SC_MINIMIZE},
+  };
+  const char* staticIps[] = {"10.1.0.1", "10.1.0.2", "10.1.0.3", "10.1.0.4"};
+  static_assert(std::size(staticIps) == std::size(moves));
+  for (std::size_t i = 0; i < std::size(moves) && third >= 0; ++i) {
+    const std::string what = std::string("Table moved (") + moves[i].name + ")";
+    if (!OpenEditor(program, third, 3, what)) continue;
+    ReplaceEditorText(program, Wide(staticIps[i]));
+    PostMessageW(moves[i].toWindow ? program.Main() : program.List(), moves[i].message,
+                 moves[i].wParam, 0);
+    Check(program.NoBox(), what + ": no message");
+    Check(!IsWindowVisible(program.Editor()), what + ": the editor closes");
+    CheckText(program.Cell(third, 3), staticIps[i], what + ": the edit is committed");
+    if (IsIconic(program.Main())) {
+      PostMessageW(program.Main(), WM_SYSCOMMAND, SC_RESTORE, 0);
+      WaitFor([&] { return !IsIconic(program.Main()); });
+    }
+  }
+  if (third >= 0 && OpenEditor(program, third, 4, "Scrolling a refused edit")) {
+    ReplaceEditorText(program, L"not a mac");
+    PostMessageW(program.List(), WM_VSCROLL, SB_LINEDOWN, 0);
+    CheckText(program.TakeMessage(), "Format error！", "Scrolling a refused edit: message");
+    CheckText(program.Cell(third, 4), kDevices[2].mac,
+              "Scrolling a refused edit: the cell keeps its text");
+    program.SelectRow(third);
+    program.Press(res::IDC_SET);
+    CheckText(program.TakeMessage(), "Success!", "Scrolling a refused edit: the next press runs");
+  }
+
+  // Space presses the button that has the focus.
+  if (third >= 0) program.SelectRow(third);
+  const HWND set = program.Control(res::IDC_SET);
+  SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(set), TRUE);
+  const int setsToThird = LoggedRequests(log, "SET_CONFIG", kDevices[2].liveIp);
+  program.Key(set, VK_SPACE);
+  CheckText(program.TakeMessage(), "Success!", "Space on Set: message");
+  Check(LoggedRequests(log, "SET_CONFIG", kDevices[2].liveIp) == setsToThird + 1,
+        "Space on Set: the row is sent");
+
+  // Tab order: Scan, Set, list, Reboot; the hidden editor is skipped.
+  SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()), TRUE);
+  program.Key(program.List(), VK_TAB);
+  const HWND reboot = program.Control(res::IDC_REBOOT);
+  const HWND order[] = {reboot, program.Control(res::IDC_SCAN), program.Control(res::IDC_SET),
+                        program.List(), reboot};
+  for (std::size_t i = 0; i < std::size(order); ++i) {
+    if (i > 0) program.Key(program.Focus(), VK_TAB);
+    Check(program.Focus() == order[i], "Tab moves to control " +
+                                           std::to_string(GetDlgCtrlID(order[i])) + " (at " +
+                                           std::to_string(GetDlgCtrlID(program.Focus())) + ")");
+  }
+
+  // Enter presses the button that has the focus: Reboot.
+  if (program.Focus() == reboot) {
+    program.Key(reboot, VK_RETURN);
+    CheckText(program.TakeMessage(), "Success，please scan again in a short while!",
+              "Reboot: message");
+    Check(LoggedRequests(log, "REBOOT") == 1 &&
+              LoggedRequests(log, "REBOOT", kDevices[2].liveIp) == 1,
+          "Reboot: one request, to the row's live address");
+  }
+
+  // The system menu's About entry, and F1.
+  const std::wstring aboutTitle = Wide(res::kAboutDialog.caption);
+  struct AboutOpener {
+    const char* name;
+    std::function<void()> open;
+  };
+  const AboutOpener openers[] = {
+      {"system menu", [&] { PostMessageW(program.Main(), WM_SYSCOMMAND, res::IDM_ABOUTBOX, 0); }},
+      {"F1", [&] { program.RealKey(VK_F1); }},
+  };
+  for (const AboutOpener& opener : openers) {
+    const std::string what = std::string("About (") + opener.name + ")";
+    opener.open();
+    HWND about = nullptr;
+    WaitFor([&] {
+      about = program.FindOwnedDialog(program.Main(), aboutTitle.c_str());
+      return about != nullptr;
+    });
+    Check(about != nullptr, what + ": the About box opens");
+    if (!about) continue;
+    std::vector<std::string> texts;
+    for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
+      // The icon's static holds the icon's resource name, not a text.
+      const bool icon = (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
+      if (ClassOf(child) == L"Static" && !icon) texts.push_back(Utf8(TextOf(child)));
+    }
+    std::string shown;
+    for (const std::string& text : texts) shown += " \"" + text + "\"";
+    Check(texts == std::vector<std::string>{"Brindlemoor，1.0 版", "版权所有 (C) 2026"},
+          what + ": its texts:" + shown);
+    const PixelPoint expected = ExpectedTopLeft(about, WindowRect(program.Main()));
+    const RECT frame = WindowRect(about);
+    Check(frame.left == expected.x && frame.top == expected.y, what + ": centred over the window");
+    PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
+    Check(WaitFor([about] { return !IsWindow(about); }), what + ": OK closes it");
+  }
+
+  // Esc on the list ends the program.
+  program.Key(program.List(), VK_ESCAPE);
+  Check(program.Exited(), "Esc on the list closes the window");
+}
+
+}  // namespace
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc != 4) {
+    std::fprintf(stderr, "usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG\n");
+    return 2;
+  }
+  CheckResources(argv[1]);
+  CheckLanguages(argv[1], argv[2]);
+  CheckDevices(argv[1], argv[2], argv[3]);
+  std::printf("%d failed\n", failures);
+  return failures == 0 ? 0 : 1;
+}
