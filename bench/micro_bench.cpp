@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/net_proc_app.h"
+#include "exchange/exchange_socket.h"
 #include "exchange/udp_socket.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"

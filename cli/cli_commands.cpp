@@ -11,9 +11,9 @@
 #include "cli/stream_notifier.h"
 #include "exchange/broadcast_addresses.h"
 #include "exchange/device_commands.h"
-#include "res/messages.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
+#include "res/messages.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::cli {

@@ -3,7 +3,7 @@
 #include <span>
 #include <string>
 
-#include "exchange/send_device_command.h"
+#include "exchange/command_exchange.h"
 
 namespace brindlemoor::cli {
 

@@ -3,9 +3,9 @@
 #include <string>
 #include <variant>
 
-#include "res/messages.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/messages.h"
 
 namespace brindlemoor {
 namespace {

@@ -6,10 +6,10 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/command_exchange.h"
 #include "exchange/command_outcome.h"
-#include "exchange/net_proc_app.h"
+#include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
-#include "exchange/send_device_command.h"
 #include "protocol/device_record.h"
 #include "table/device_table.h"
 

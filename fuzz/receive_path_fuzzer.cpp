@@ -81,8 +81,8 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
     }
     FUZZ_CHECK((added == 1) == macs.insert(record->macAddress).second);
     // After a broadcast every device was asked, so any reply is an answer.
-    answered = answered || from == target || target == kAllOnesAddress ||
-               record->macAddress == kListedMac;
+    answered =
+        answered || from == target || target == kAllOnesAddress || record->macAddress == kListedMac;
     if (added == 0) continue;
     const DeviceTable::Row& row = table.RowAt(table.RowCount() - 1);
     FUZZ_CHECK(row[kColumnSequence] == std::to_string(table.RowCount()));

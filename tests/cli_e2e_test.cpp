@@ -18,11 +18,11 @@
 
 #include <nlohmann/json.hpp>
 
-#include "res/messages.h"
 #include "exchange/udp_socket.h"
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "table/cp936_text.h"
 

@@ -9,12 +9,12 @@
 #include <thread>
 #include <vector>
 
+#include "exchange/command_exchange.h"
 #include "exchange/device_commands.h"
-#include "res/messages.h"
-#include "exchange/net_proc_app.h"
-#include "exchange/send_device_command.h"
+#include "exchange/exchange_socket.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "tests/running_simulator.h"
 

@@ -14,9 +14,9 @@
 #include <vector>
 
 #include "exchange/device_commands.h"
-#include "res/messages.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "sim/fault_options.h"
 #include "sim/junk_datagrams.h"

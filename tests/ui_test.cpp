@@ -27,8 +27,7 @@
 #include <variant>
 #include <vector>
 
-#include "res/messages.h"
-#include "exchange/net_proc_app.h"
+#include "exchange/exchange_socket.h"
 #include "exchange/udp_socket.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
@@ -36,6 +35,7 @@
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
 #include "res/dialog_template.h"
+#include "res/messages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "sim/device_simulator.h"

@@ -1,4 +1,4 @@
-#include "exchange/send_device_command.h"
+#include "exchange/command_exchange.h"
 
 #include "protocol/packet.h"
 

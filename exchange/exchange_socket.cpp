@@ -1,12 +1,12 @@
-#include "exchange/net_proc_app.h"
+#include "exchange/exchange_socket.h"
 
 #include <algorithm>
 #include <array>
 #include <string>
 
-#include "res/messages.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/messages.h"
 
 namespace brindlemoor {
 

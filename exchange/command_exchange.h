@@ -8,7 +8,7 @@
 #include <string_view>
 #include <vector>
 
-#include "exchange/net_proc_app.h"
+#include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "table/device_table.h"
 
