@@ -3,14 +3,21 @@
 // window shows and what reached the simulated devices.
 //
 // Usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG
+//        window_driver --screenshot BRINDLEMOOR_EXE WORK_DIR LANGUAGE DEVICES PNG
 //
 // The simulator (three devices from 198.18.1.1 on) runs beside it and logs
 // one line per request to SIMULATOR_LOG. Prints each failed check and exits 1
 // when there was one.
+//
+// --screenshot opens the window in LANGUAGE, presses Scan, closes the message
+// box, selects the second row and writes the window as the screen shows it
+// to PNG (scripts/screenshot-windows); DEVICES is how many answer.
 
 #include <windows.h>
-// After windows.h, which it needs.
+// After windows.h, which they need.
 #include <commctrl.h>
+#include <wincodec.h>
+#include <wrl/client.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -26,6 +33,7 @@
 
 #include "presenter/window_placement.h"
 #include "res/dialog_template.h"
+#include "res/messages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "table/device_columns.h"
@@ -794,11 +802,80 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
   Check(program.Exited(), "Esc on the list closes the window");
 }
 
+// Encodes the bitmap as a PNG file with the Windows Imaging Component.
+bool WritePng(HBITMAP bitmap, const std::wstring& path) {
+  using Microsoft::WRL::ComPtr;
+  ComPtr<IWICImagingFactory> factory;
+  ComPtr<IWICBitmap> source;
+  ComPtr<IWICStream> stream;
+  ComPtr<IWICBitmapEncoder> encoder;
+  ComPtr<IWICBitmapFrameEncode> frame;
+  WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
+  return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
+                                    IID_PPV_ARGS(&factory))) &&
+         SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha,
+                                                    &source)) &&
+         SUCCEEDED(factory->CreateStream(&stream)) &&
+         SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
+         SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
+         SUCCEEDED(encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache)) &&
+         SUCCEEDED(encoder->CreateNewFrame(&frame, nullptr)) &&
+         SUCCEEDED(frame->Initialize(nullptr)) && SUCCEEDED(frame->SetPixelFormat(&format)) &&
+         SUCCEEDED(frame->WriteSource(source.Get(), nullptr)) && SUCCEEDED(frame->Commit()) &&
+         SUCCEEDED(encoder->Commit());
+}
+
+// The window's pixels as the screen shows them, frame included.
+bool CaptureWindow(HWND window, const std::wstring& path) {
+  const RECT frame = WindowRect(window);
+  const int width = frame.right - frame.left;
+  const int height = frame.bottom - frame.top;
+  const HDC screen = GetDC(nullptr);
+  const HDC memory = CreateCompatibleDC(screen);
+  const HBITMAP bitmap = CreateCompatibleBitmap(screen, width, height);
+  const HGDIOBJ previous = SelectObject(memory, bitmap);
+  const bool copied =
+      BitBlt(memory, 0, 0, width, height, screen, frame.left, frame.top, SRCCOPY) != FALSE;
+  SelectObject(memory, previous);
+  DeleteDC(memory);
+  ReleaseDC(nullptr, screen);
+  const bool written = copied && WritePng(bitmap, path);
+  DeleteObject(bitmap);
+  return written;
+}
+
+void Screenshot(const std::wstring& exe, const std::wstring& workDir, const std::wstring& language,
+                int devices, const std::wstring& png) {
+  Program program(PrepareCopy(exe, workDir, L"screenshot-" + language,
+                              "[System]\r\nLanguage=" + Utf8(language) + "\r\n"));
+  Check(program.Started(), "screenshot: the window opens");
+  if (!program.Started()) return;
+  program.Press(res::IDC_SCAN);
+  CheckText(program.TakeMessage(), messages::DevicesFound(devices), "screenshot: Scan");
+  Check(program.RowCount() == devices, "screenshot: " + std::to_string(program.RowCount()) +
+                                           " rows, expected " + std::to_string(devices));
+  program.SelectRow(1);
+  SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()), TRUE);
+  program.Sync();
+  // Painting follows the posted messages: give it time to reach the screen.
+  Sleep(1000);
+  Check(CaptureWindow(program.Main(), png), "screenshot: written to " + Utf8(png));
+  program.Key(program.List(), VK_ESCAPE);
+  Check(program.Exited(), "screenshot: Esc closes the window");
+}
+
 }  // namespace
 
 int wmain(int argc, wchar_t** argv) {
+  if (argc == 7 && std::wstring_view(argv[1]) == L"--screenshot") {
+    CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED);
+    Screenshot(argv[2], argv[3], argv[4], _wtoi(argv[5]), argv[6]);
+    return failures == 0 ? 0 : 1;
+  }
   if (argc != 4) {
-    std::fprintf(stderr, "usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG\n");
+    std::fprintf(stderr,
+                 "usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG\n"
+                 "       window_driver --screenshot BRINDLEMOOR_EXE WORK_DIR LANGUAGE DEVICES PNG\n");
     return 2;
   }
   CheckResources(argv[1]);
