@@ -17,9 +17,9 @@ std::string DescribePassTimes(std::span<const ExchangeTimes> passes) {
   for (std::size_t i = 0; i < passes.size(); ++i) {
     const ExchangeTimes& pass = passes[i];
     char line[96];
-    if (pass.lastDatagram) {
+    if (pass.lastReply) {
       std::snprintf(line, sizeof line, "pass %zu: %.6f s, last reply at %.6f s\n", i + 1,
-                    Seconds(pass.ended - pass.sent), Seconds(*pass.lastDatagram - pass.sent));
+                    Seconds(pass.ended - pass.sent), Seconds(*pass.lastReply - pass.sent));
     } else {
       std::snprintf(line, sizeof line, "pass %zu: %.6f s, no reply\n", i + 1,
                     Seconds(pass.ended - pass.sent));

@@ -28,7 +28,7 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
                          ? static_cast<int>(exchange.AwaitSetResult(context.requestedStaticAddress))
                          : exchange.CollectDeviceReplies(table, context.watch);
   if (context.times) {
-    context.times->push_back({sent, exchange.LastDatagramTime(), std::chrono::steady_clock::now()});
+    context.times->push_back({sent, exchange.LastReplyTime(), std::chrono::steady_clock::now()});
   }
   return result;
 }

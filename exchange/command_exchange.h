@@ -14,11 +14,11 @@
 
 namespace brindlemoor {
 
-// When one exchange sent its request, received its last datagram and ended:
+// When one exchange sent its request, received its last reply and ended:
 // what a scan's duration is made of.
 struct ExchangeTimes {
   std::chrono::steady_clock::time_point sent;
-  std::optional<std::chrono::steady_clock::time_point> lastDatagram;  // none when nothing came
+  std::optional<std::chrono::steady_clock::time_point> lastReply;  // none when nothing came
   std::chrono::steady_clock::time_point ended;
 };
 

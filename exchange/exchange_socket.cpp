@@ -45,9 +45,10 @@ bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
   return false;
 }
 
-// Receives until the handler is satisfied, the network has been silent for a
-// whole `silence`, the overall bound has passed, or the socket fails. Every
-// datagram, whatever it holds, restarts the silence.
+// Receives until the handler is satisfied, no reply of the exchange has come
+// for a whole `silence`, the overall bound has passed, or the socket fails.
+// Only a reply of the exchange restarts the silence: anything else is read
+// and dropped, so that junk cannot keep an exchange waiting.
 template <typename Handler>
 void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
   using Clock = std::chrono::steady_clock;
@@ -59,14 +60,14 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
   UdpSocket::Batch batch(kReceiveBatchSize, kMaxDatagramSize + 1);
   const auto start = Clock::now();
   const auto bound = start + timing_.overallBound;
-  auto lastDatagram = start;
-  lastDatagram_.reset();
+  auto lastReply = start;
+  lastReply_.reset();
+  const auto deadline = [&] { return std::min(lastReply + timing_.silence, bound); };
   while (true) {
-    const auto deadline = std::min(lastDatagram + timing_.silence, bound);
     const auto now = Clock::now();
-    if (now >= deadline) return;
+    if (now >= deadline()) return;
     const auto ready =
-        socket_.WaitReadable(std::chrono::ceil<std::chrono::milliseconds>(deadline - now));
+        socket_.WaitReadable(std::chrono::ceil<std::chrono::milliseconds>(deadline() - now));
     if (ready == UdpSocket::Wait::kError) return;
     if (ready == UdpSocket::Wait::kTimeout) continue;
 
@@ -74,13 +75,18 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
       const auto status = socket_.ReceiveBatch(batch);
       if (status == UdpSocket::Receive::kError) return;
       if (status == UdpSocket::Receive::kNothing) break;
-      lastDatagram = Clock::now();
-      lastDatagram_ = lastDatagram;
+      const auto arrived = Clock::now();
       for (std::size_t i = 0; i < batch.Size(); ++i) {
         const UdpSocket::Datagram& datagram = batch.At(i);
-        if (IsWithinProtocolSize(datagram) && handler(batch.BytesAt(i), datagram.from)) return;
+        if (!IsWithinProtocolSize(datagram)) continue;
+        const Intake intake = handler(batch.BytesAt(i), datagram.from);
+        if (intake == Intake::kPassedOver) continue;
+        lastReply = arrived;
+        lastReply_ = arrived;
+        if (intake == Intake::kDone) return;
       }
-      if (lastDatagram >= bound) return;
+      // A flood that never lets the socket run dry still ends the wait.
+      if (arrived >= deadline()) return;
     }
   }
 }
@@ -91,8 +97,9 @@ int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   const DeviceTable::AppendBatch batch(table);
   int added = 0;
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
+    if (!IsPacketOf(datagram, CMD_DISCOVER_REPLY)) return Intake::kPassedOver;
     added += TakeDiscoveryReply(datagram, from.address, remote_.address, table, watch);
-    return false;
+    return Intake::kReply;
   });
   return added;
 }
@@ -102,10 +109,11 @@ std::uint32_t CNetProcApp::AwaitSetResult(std::optional<std::uint32_t> requested
   const SetReplySource source{broadcast_, remote_.address, requestedStaticAddress};
   std::uint32_t result = 0;
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from) {
+    // Only the answer of the device asked counts, and it ends the wait.
     const auto reply = TakeSetResult(datagram, from.address, source);
-    if (!reply) return false;
+    if (!reply) return Intake::kPassedOver;
     result = *reply;
-    return true;
+    return Intake::kDone;
   });
   return result;
 }

@@ -22,7 +22,7 @@ inline constexpr int kReceiveBufferRequest = 8 << 20;
 inline constexpr std::size_t kReceiveBatchSize = 64;
 
 struct ExchangeTiming {
-  // A receive loop ends after this long without any datagram...
+  // A receive loop ends after this long without a reply of its exchange...
   std::chrono::milliseconds silence{1000};
   // ...and at the latest this long after it started, however busy the network.
   std::chrono::milliseconds overallBound{10000};
@@ -58,12 +58,12 @@ class CNetProcApp {
   std::uint32_t AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress);
 
   int ReceiveBufferBytes() const { return receiveBufferBytes_; }
-  // When the last datagram of the latest receive loop arrived, if any did.
-  std::optional<std::chrono::steady_clock::time_point> LastDatagramTime() const {
-    return lastDatagram_;
-  }
+  // When the last reply of the latest receive loop arrived, if any did.
+  std::optional<std::chrono::steady_clock::time_point> LastReplyTime() const { return lastReply_; }
 
  private:
+  // What a receive loop's handler made of a datagram.
+  enum class Intake { kPassedOver, kReply, kDone };
   template <typename Handler>
   void ReceiveUntilSilence(Handler&& handler);
 
@@ -75,7 +75,7 @@ class CNetProcApp {
   Ipv4Endpoint local_;
   bool broadcast_ = false;
   int receiveBufferBytes_ = 0;
-  std::optional<std::chrono::steady_clock::time_point> lastDatagram_;
+  std::optional<std::chrono::steady_clock::time_point> lastReply_;
   std::string failure_;
   UdpSocket socket_;
 };

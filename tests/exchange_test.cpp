@@ -131,16 +131,18 @@ TEST(Discovery, EndsAfterOneSecondOfSilence) {
   EXPECT_LT(run.took, 1500ms);
 }
 
-TEST(Discovery, AnyDatagramRestartsTheSecondAndNoneEndsTheCollection) {
+TEST(Discovery, OnlyRepliesRestartTheSecondAndNothingElseEndsTheCollection) {
   struct Case {
     const char* name;
-    Bytes stray;
+    Bytes stray;  // from another address, 600 ms after the request
+    int found;    // the device answers at 1300 ms: heard only when the stray was a reply
   };
   const Case cases[] = {
-      {"foreign datagram", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}},
-      {"empty datagram", Bytes{}},
-      {"oversized datagram", Bytes(600, 0x21)},
-      {"set reply", SetReply(1)},
+      {"foreign datagram", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0},
+      {"empty datagram", Bytes{}, 0},
+      {"oversized datagram", Bytes(600, 0x21), 0},
+      {"set reply", SetReply(1), 0},
+      {"another device's reply", DiscoveryReply("00:00:00:00:00:02"), 2},
   };
   for (const auto& c : cases) {
     Peer stranger(HostAddress(2));
@@ -150,8 +152,13 @@ TEST(Discovery, AnyDatagramRestartsTheSecondAndNoneEndsTheCollection) {
     Later stray(600ms, [&] { stranger.SendToTool(c.stray); });
     Later reply(1300ms, [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); });
     const ExchangeRun run = Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier);
-    EXPECT_EQ(run.result, 1) << c.name;
-    EXPECT_GE(run.took, 2300ms) << c.name;
+    EXPECT_EQ(run.result, c.found) << c.name;
+    if (c.found > 0) {
+      EXPECT_GE(run.took, 2300ms) << c.name;
+    } else {
+      EXPECT_GE(run.took, 1000ms) << c.name;
+      EXPECT_LT(run.took, 1300ms) << c.name;
+    }
   }
 }
 
@@ -176,16 +183,17 @@ TEST(Discovery, EndsAtTheOverallBoundUnderAnEndlessStream) {
   DeviceTable table;
   RecordingNotifier notifier;
   std::atomic<bool> flooding{true};
+  // Replies, since only replies keep a collection going.
   Later flood(0ms, [&] {
     while (flooding) {
-      stranger.SendToTool(Bytes{0xde, 0xad});
+      stranger.SendToTool(DiscoveryReply("00:00:00:00:00:02"));
       std::this_thread::sleep_for(100ms);
     }
   });
   const ExchangeRun run =
       Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, {1000ms, 3000ms});
   flooding = false;
-  EXPECT_EQ(run.result, 0);
+  EXPECT_EQ(run.result, 1);
   EXPECT_GE(run.took, 3000ms);
   EXPECT_LT(run.took, 3500ms);
   EXPECT_EQ(ExchangeTiming{}.overallBound, 10000ms);
@@ -306,7 +314,7 @@ TEST(SetConfig, AcceptsTheResultOnlyFromTheDeviceItWentTo) {
   }
 }
 
-TEST(SetConfig, WaitIgnoresDiscoveryRepliesAndEndsOnSilence) {
+TEST(SetConfig, WaitIgnoresDiscoveryRepliesAndEndsOneSecondAfterTheRequest) {
   Peer device(HostAddress(1));
   DeviceTable table;
   RecordingNotifier notifier;
@@ -315,7 +323,8 @@ TEST(SetConfig, WaitIgnoresDiscoveryRepliesAndEndsOnSilence) {
   Later replies(500ms, [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); });
   const ExchangeRun run = Exchange(table, "198.18.1.1", CMD_SET_CONFIG, notifier, record);
   EXPECT_EQ(run.result, 0);
-  EXPECT_GE(run.took, 1500ms);
+  EXPECT_GE(run.took, 1000ms);
+  EXPECT_LT(run.took, 1500ms) << "a discovery reply is no answer to a set request";
   EXPECT_EQ(table.RowCount(), 0u);
 }
 
@@ -351,8 +360,8 @@ TEST_F(CommandsTest, ScanRecordsWhenEachPassSentHeardLastAndEnded) {
     commands.Scan();
     ASSERT_EQ(times.size(), 2u) << c.devices;
     for (const ExchangeTimes& pass : times) {
-      EXPECT_EQ(pass.lastDatagram.has_value(), c.heard) << c.devices;
-      const auto silenceFrom = pass.lastDatagram.value_or(pass.sent);
+      EXPECT_EQ(pass.lastReply.has_value(), c.heard) << c.devices;
+      const auto silenceFrom = pass.lastReply.value_or(pass.sent);
       EXPECT_LE(pass.sent, silenceFrom);
       EXPECT_GE(pass.ended - silenceFrom, 1000ms) << c.devices;
     }

@@ -177,14 +177,17 @@ INSTANTIATE_TEST_SUITE_P(
                   std::string("twice-from=") + kSpareAddress}}),
     [](const auto& info) { return std::string(info.param.name); });
 
-TEST(JunkFloodTest, EveryDeviceIsFoundAndTheScanEndsAtItsBound) {
+TEST(JunkFloodTest, EveryDeviceIsFoundAndTheJunkDoesNotStretchTheScan) {
   constexpr unsigned kRate = 100'000;
   constexpr std::size_t kDevices = 50;
   const auto simulator = StartSimulator({"junk-flood=" + std::to_string(kRate)}, kDevices);
   DeviceTable table;
   SilentNotifier notifier;
+  DeviceCommands commands(table, notifier);
+  std::vector<ExchangeTimes> passes;
+  commands.RecordExchangeTimes(&passes);
   const auto start = Clock::now();
-  const CommandOutcome outcome = DeviceCommands(table, notifier).Scan();
+  const CommandOutcome outcome = commands.Scan();
   const auto took = Clock::now() - start;
   const double rate = simulator->JunkFloodRate();
   const auto sent = simulator->JunkFloodSent();
@@ -196,14 +199,23 @@ TEST(JunkFloodTest, EveryDeviceIsFoundAndTheScanEndsAtItsBound) {
   }
   EXPECT_EQ(ListedRows(table), expected);
   EXPECT_EQ(outcome.message, messages::DevicesFound(kDevices));
-  // The junk never let the network fall silent: each pass ran to the bound.
-  EXPECT_GE(took, 2 * ExchangeTiming{}.overallBound);
-  EXPECT_LT(took, kScanBound);
+  // Each pass ends a second after its last reply, not at its bound.
+  ASSERT_EQ(passes.size(), 2u);
+  std::chrono::duration<double> floor{0};
+  for (const ExchangeTimes& pass : passes) {
+    ASSERT_TRUE(pass.lastReply);
+    EXPECT_LT(pass.ended - *pass.lastReply, ExchangeTiming{}.overallBound / 2);
+    floor += *pass.lastReply - pass.sent + ExchangeTiming{}.silence;
+  }
   EXPECT_GT(sent, 0u);
-  std::printf("junk flood: %llu datagrams at %.0f per second (asked for %u) during a %.1f s scan\n",
-              static_cast<unsigned long long>(sent), rate, kRate,
-              std::chrono::duration<double>(took).count());
+  const double seconds = std::chrono::duration<double>(took).count();
+  std::printf(
+      "junk flood: %llu datagrams at %.0f per second (asked for %u) during a %.3f s scan, "
+      "floor %.3f s (%.3f x)\n",
+      static_cast<unsigned long long>(sent), rate, kRate, seconds, floor.count(),
+      seconds / floor.count());
   testing::Test::RecordProperty("junk_flood_rate", std::to_string(static_cast<long>(rate)));
+  testing::Test::RecordProperty("scan_over_floor", std::to_string(seconds / floor.count()));
 }
 
 TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
