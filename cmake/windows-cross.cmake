@@ -1,4 +1,14 @@
-# What both Windows toolchains share.
+# What both Windows toolchains share; each names its BRINDLEMOOR_MINGW_ARCH.
+set(CMAKE_SYSTEM_NAME Windows)
+set(CMAKE_SYSTEM_PROCESSOR ${BRINDLEMOOR_MINGW_ARCH})
+set(CMAKE_CXX_COMPILER ${BRINDLEMOOR_MINGW_ARCH}-w64-mingw32-g++-posix)
+set(CMAKE_C_COMPILER ${BRINDLEMOOR_MINGW_ARCH}-w64-mingw32-gcc-posix)
+set(CMAKE_RC_COMPILER ${BRINDLEMOOR_MINGW_ARCH}-w64-mingw32-windres)
+set(CMAKE_FIND_ROOT_PATH /usr/${BRINDLEMOOR_MINGW_ARCH}-w64-mingw32)
+set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
+set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
+set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
 
 # Header-only libraries serve any target: their package files are taken from
 # the build machine.

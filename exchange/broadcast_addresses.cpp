@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 #include "protocol/ipv4_text.h"
 
@@ -32,8 +33,8 @@ std::optional<std::uint32_t> DirectedBroadcast(std::uint32_t address, std::uint3
   return address | ~netmask;
 }
 
-}  // namespace
-
+// The broadcast addresses of this computer's IPv4 networks (each interface's
+// address with its host part all ones), besides the limited broadcast.
 #ifdef _WIN32
 
 // Past this many entries the list is not grown again: the call fails for
@@ -86,6 +87,8 @@ std::vector<std::uint32_t> LocalBroadcastAddresses() {
 }
 
 #endif
+
+}  // namespace
 
 bool IsBroadcastAddress(std::uint32_t address) {
   if (address == kAllOnesAddress) return true;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -123,6 +124,20 @@ class CliTest : public ::testing::Test {
   }
 
   std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
+
+  // Both set and reboot refuse `target` as a usage error, saying so on stderr
+  // as `checkComplaint` expects, and print nothing else.
+  static void ExpectTargetRefused(const std::string& target,
+                                  const std::function<void(const std::string&)>& checkComplaint) {
+    for (const auto& arguments :
+         {SetCommand("--target", target), std::vector<std::string>{"reboot", "--target", target}}) {
+      SCOPED_TRACE(::testing::PrintToString(arguments));
+      const ProcessResult result = RunCli(arguments);
+      EXPECT_EQ(result.exitCode, 2);
+      EXPECT_EQ(result.out, "");
+      checkComplaint(result.err);
+    }
+  }
 
   // The cells a scan shows for a device, in UTF-8, keyed by JSON names.
   static std::map<std::string, std::string> ExpectedFields(const SimulatedDevice& device) {
@@ -367,15 +382,9 @@ TEST_F(CliTest, RefusedValuesSendNothing) {
 TEST_F(CliTest, TargetsThatAreNoAddressAreRefused) {
   StartDevices(1);
   for (const std::string target : {"hello", "198.18.1.1.1", "198.18.1.x", ""}) {
-    for (const auto& arguments :
-         {SetCommand("--target", target), std::vector<std::string>{"reboot", "--target", target}}) {
-      SCOPED_TRACE(::testing::PrintToString(arguments));
-      const ProcessResult result = RunCli(arguments);
-      EXPECT_EQ(result.exitCode, 2);
-      EXPECT_EQ(result.out, "");
-      EXPECT_EQ(result.err,
-                std::string(messages::kFormatError) + " (--target: is not an IPv4 address)\n");
-    }
+    ExpectTargetRefused(target, [](const std::string& err) {
+      EXPECT_EQ(err, std::string(messages::kFormatError) + " (--target: is not an IPv4 address)\n");
+    });
   }
   EXPECT_TRUE(Requests().empty());
 }
@@ -405,15 +414,10 @@ TEST_F(CliTest, BroadcastTargetsAreRefusedUnlessAllDevicesIsAsked) {
   // the test network (198.18.0.0/16).
   for (const std::string target :
        {"255.255.255.255", "0xffffffff", "4294967295", "255.255.255.0377", "198.18.255.255"}) {
-    for (const auto& arguments :
-         {SetCommand("--target", target), std::vector<std::string>{"reboot", "--target", target}}) {
-      SCOPED_TRACE(::testing::PrintToString(arguments));
-      const ProcessResult result = RunCli(arguments);
-      EXPECT_EQ(result.exitCode, 2);
-      EXPECT_EQ(result.out, "");
-      EXPECT_THAT(result.err, testing::HasSubstr("(--target: is a broadcast address"));
-      EXPECT_THAT(result.err, testing::HasSubstr("--all-devices"));
-    }
+    ExpectTargetRefused(target, [](const std::string& err) {
+      EXPECT_THAT(err, testing::HasSubstr("(--target: is a broadcast address"));
+      EXPECT_THAT(err, testing::HasSubstr("--all-devices"));
+    });
   }
   EXPECT_TRUE(Requests().empty());
 
