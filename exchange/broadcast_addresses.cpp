@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "exchange/network_adapters.h"
+#include "network/network_adapters.h"
 #include "protocol/ipv4_text.h"
 
 namespace brindlemoor {

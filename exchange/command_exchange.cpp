@@ -1,5 +1,7 @@
 #include "exchange/command_exchange.h"
 
+#include <algorithm>
+
 #include "protocol/packet.h"
 
 namespace brindlemoor {
@@ -14,7 +16,7 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
   CNetProcApp exchange(context.notifier, context.timing);
   const auto request =
       EncodePacket(command, command == CMD_SET_CONFIG ? body : std::span<const std::uint8_t>{});
-  if (!exchange.OpenEndpoint(target)) {
+  if (!exchange.OpenEndpoint(target, context.adapters)) {
     context.networkFailure = exchange.Failure();
     return 0;
   }
@@ -27,6 +29,13 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
   const int result = command == CMD_SET_CONFIG
                          ? static_cast<int>(exchange.AwaitSetResult(context.requestedStaticAddress))
                          : exchange.CollectDeviceReplies(table, context.watch);
+  for (const std::string& trouble : exchange.Troubles()) {
+    // Both passes of a scan meet the same troubles; each is told once.
+    if (std::find(context.troubles.begin(), context.troubles.end(), trouble) ==
+        context.troubles.end()) {
+      context.troubles.push_back(trouble);
+    }
+  }
   if (context.times) {
     context.times->push_back({sent, exchange.LastReplyTime(), std::chrono::steady_clock::now()});
   }

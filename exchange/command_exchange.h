@@ -10,6 +10,7 @@
 
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
+#include "network/network_adapters.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
@@ -33,17 +34,22 @@ struct ExchangeContext {
   // Set configuration only: the static address the settings ask for, from
   // which the device may already answer.
   std::optional<std::uint32_t> requestedStaticAddress;
+  // The adapters the request goes out of, each through a socket of its own;
+  // when empty, the system's routes choose the way.
+  std::vector<NetworkAdapter> adapters;
   // Empties the table once the request has left, so that a scan that cannot
   // use the network leaves the list as it was.
   bool clearTableOnceSent = false;
   // Why the socket could not be opened or the request not sent; nothing was
   // received then.
   std::optional<std::string> networkFailure;
+  // The ways that failed while others worked, appended by every exchange.
+  std::vector<std::string> troubles;
   // When set, every exchange that sent its request appends its times.
   std::vector<ExchangeTimes>* times = nullptr;
 };
 
-// Runs one whole exchange: opens the socket, sends the command with its body
+// Runs one whole exchange: opens the sockets, sends the command with its body
 // to `target`, receives, closes. Returns for CMD_DISCOVER and CMD_REBOOT the
 // number of rows the replies added, for CMD_SET_CONFIG the device's result
 // word (0 for no answer), and -1 for any other command, for which nothing is

@@ -1,5 +1,6 @@
 #include "exchange/device_commands.h"
 
+#include <algorithm>
 #include <string>
 #include <variant>
 
@@ -14,10 +15,50 @@ CommandOutcome Outcome(CommandStatus status, std::string_view message, std::stri
   return {status, std::string(message), std::move(detail)};
 }
 
+std::string Joined(const std::vector<std::string>& parts, std::string_view separator = "; ") {
+  std::string text;
+  for (const std::string& part : parts) {
+    if (!text.empty()) text += separator;
+    text += part;
+  }
+  return text;
+}
+
+// What the user needs to know besides the outcome: the ways that failed, and
+// for a device that did not answer, that its address is on none of the
+// networks the command went out to.
+std::string Details(const ExchangeContext& context, std::string_view target, bool answered) {
+  std::vector<std::string> parts = context.troubles;
+  const auto address = ParseIpv4Text(target);
+  if (!answered && address && *address != kAllOnesAddress && !context.adapters.empty() &&
+      std::none_of(context.adapters.begin(), context.adapters.end(),
+                   [&](const NetworkAdapter& adapter) { return adapter.Contains(*address); })) {
+    std::vector<std::string> names;
+    for (const NetworkAdapter& adapter : context.adapters) names.push_back(adapter.Describe());
+    parts.push_back(messages::NotOnAdapterNetwork(target, Joined(names, ", ")));
+  }
+  return Joined(parts);
+}
+
 }  // namespace
+
+std::vector<NetworkAdapter> DeviceCommands::BroadcastAdapters() const {
+  return chosen_.empty() ? UsableAdapters(ListNetworkAdapters()) : chosen_;
+}
+
+std::vector<NetworkAdapter> DeviceCommands::WaysTo(std::string_view target,
+                                                   std::vector<NetworkAdapter> through) const {
+  if (!through.empty()) return through;
+  if (target == kBroadcastTarget) return BroadcastAdapters();
+  return {};
+}
 
 CommandOutcome DeviceCommands::Scan() {
   ExchangeContext context = Context();
+  context.adapters = BroadcastAdapters();
+  if (context.adapters.empty()) {
+    return Outcome(CommandStatus::kNetworkUnusable, messages::kNoUsableAdapter);
+  }
   context.clearTableOnceSent = true;
   int found = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   context.clearTableOnceSent = false;
@@ -25,15 +66,20 @@ CommandOutcome DeviceCommands::Scan() {
     found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   }
   // Said once, in place of a count that would only stand for "nothing heard".
-  if (context.networkFailure)
-    return Outcome(CommandStatus::kNetworkUnusable, *context.networkFailure);
-  return Outcome(CommandStatus::kSuccess, messages::DevicesFound(static_cast<unsigned>(found)));
+  if (context.networkFailure) {
+    return Outcome(CommandStatus::kNetworkUnusable, *context.networkFailure,
+                   Joined(context.troubles));
+  }
+  return Outcome(CommandStatus::kSuccess, messages::DevicesFound(static_cast<unsigned>(found)),
+                 Joined(context.troubles));
 }
 
 CommandOutcome DeviceCommands::SetConfig(std::optional<std::size_t> selectedRow) {
   if (!selectedRow) return Outcome(CommandStatus::kNothingSelected, messages::kSelectDevice);
-  const RowSettings settings = table_.ReadRow(*selectedRow);
-  return SendSettings(settings.record, settings.target);
+  RowSettings settings = table_.ReadRow(*selectedRow);
+  std::vector<NetworkAdapter> through;
+  if (settings.adapter) through.push_back(std::move(*settings.adapter));
+  return SendSettings(settings.record, settings.target, std::move(through));
 }
 
 CommandOutcome DeviceCommands::Reboot(std::optional<std::size_t> selectedRow) {
@@ -41,37 +87,48 @@ CommandOutcome DeviceCommands::Reboot(std::optional<std::size_t> selectedRow) {
   // Copies: the reboot's replies may add rows and move the table's storage.
   const std::string target = table_.Cell(*selectedRow, kColumnLiveIp);
   const std::string mac = table_.Cell(*selectedRow, kColumnMac);
-  return RebootDevice(target, mac);
+  std::vector<NetworkAdapter> through;
+  if (const NetworkAdapter* adapter = table_.AdapterOf(*selectedRow)) through.push_back(*adapter);
+  return RebootDevice(target, mac, std::move(through));
 }
 
-CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::string_view target) {
+CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::string_view target,
+                                            std::vector<NetworkAdapter> through) {
   const auto encoded = EncodeDeviceRecord(record);
   if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
     return Outcome(CommandStatus::kRefusedInput, messages::kFormatError,
                    DescribeOverflow(*overflow));
   }
   ExchangeContext context = Context();
+  context.adapters = WaysTo(target, std::move(through));
   context.requestedStaticAddress = ParseIpv4Text(record.staticIp);
   const int result =
       SendDeviceCommand(table_, target, CMD_SET_CONFIG, std::get<RecordBytes>(encoded), context);
   if (context.networkFailure) {
     return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
   }
-  if (result != 0) return Outcome(CommandStatus::kSuccess, messages::kSuccess);
-  return Outcome(CommandStatus::kFailed, messages::kFail);
+  if (result != 0) {
+    return Outcome(CommandStatus::kSuccess, messages::kSuccess, Details(context, target, true));
+  }
+  return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
 }
 
 CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
-                                            std::optional<std::string_view> mac) {
+                                            std::optional<std::string_view> mac,
+                                            std::vector<NetworkAdapter> through) {
   ReplyWatch watch{mac};
   ExchangeContext context = Context();
+  context.adapters = WaysTo(target, std::move(through));
   context.watch = &watch;
   SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
   if (context.networkFailure) {
     return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
   }
-  if (watch.answered) return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess);
-  return Outcome(CommandStatus::kFailed, messages::kFail);
+  if (watch.answered) {
+    return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess,
+                   Details(context, target, true));
+  }
+  return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
 }
 
 }  // namespace brindlemoor

@@ -10,6 +10,7 @@
 #include "exchange/command_outcome.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
+#include "network/network_adapters.h"
 #include "protocol/device_record.h"
 #include "table/device_table.h"
 
@@ -22,23 +23,35 @@ class DeviceCommands {
   DeviceCommands(DeviceTable& table, Notifier& notifier, ExchangeTiming timing = {})
       : table_(table), notifier_(notifier), timing_(timing) {}
 
-  // Runs two discovery passes into a fresh list; reports how many devices
-  // were listed. When the network cannot be used, the list stays as it was.
+  // Runs two discovery passes into a fresh list, out of every adapter that
+  // can broadcast (or those chosen); reports how many devices were listed.
+  // When the network cannot be used, the list stays as it was.
   CommandOutcome Scan();
 
-  // Sends the settings of the selected row to the address its live cell shows.
+  // Sends the settings of the selected row to the address its live cell
+  // shows, out of the adapter the row was found through.
   CommandOutcome SetConfig(std::optional<std::size_t> selectedRow);
 
-  // Asks the device of the selected row to restart.
+  // Asks the device of the selected row to restart, out of its adapter.
   CommandOutcome Reboot(std::optional<std::size_t> selectedRow);
 
-  // Sends one settings record to one address and awaits that device's result.
-  CommandOutcome SendSettings(const DeviceRecord& record, std::string_view target);
+  // Sends one settings record to one address and awaits that device's
+  // result. It goes out of each of `through`; without any, a broadcast goes
+  // out of every adapter that can broadcast (or those chosen) and a unicast
+  // the way the system's routes choose.
+  CommandOutcome SendSettings(const DeviceRecord& record, std::string_view target,
+                              std::vector<NetworkAdapter> through = {});
 
-  // Asks the device at `target` to restart. A success only when that device
-  // answers: from the target address, with `mac` where given, or anyone after
-  // a broadcast. Replies from other devices still become rows.
-  CommandOutcome RebootDevice(std::string_view target, std::optional<std::string_view> mac);
+  // Asks the device at `target` to restart, going out as SendSettings does.
+  // A success only when that device answers: from the target address, with
+  // `mac` where given, or anyone after a broadcast. Replies from other
+  // devices still become rows.
+  CommandOutcome RebootDevice(std::string_view target, std::optional<std::string_view> mac,
+                              std::vector<NetworkAdapter> through = {});
+
+  // The adapters scans and broadcasts go out of from now on, in place of
+  // every one that can broadcast.
+  void ChooseAdapters(std::vector<NetworkAdapter> adapters) { chosen_ = std::move(adapters); }
 
   // From now on, every exchange a command runs appends its times here.
   void RecordExchangeTimes(std::vector<ExchangeTimes>* times) { times_ = times; }
@@ -49,11 +62,18 @@ class DeviceCommands {
     context.times = times_;
     return context;
   }
+  // The adapters a broadcast goes out of: those chosen, or every one that can
+  // broadcast right now.
+  std::vector<NetworkAdapter> BroadcastAdapters() const;
+  // The ways a command for `target` goes out of, as SendSettings says.
+  std::vector<NetworkAdapter> WaysTo(std::string_view target,
+                                     std::vector<NetworkAdapter> through) const;
 
   DeviceTable& table_;
   Notifier& notifier_;
   ExchangeTiming timing_;
   std::vector<ExchangeTimes>* times_ = nullptr;
+  std::vector<NetworkAdapter> chosen_;
 };
 
 }  // namespace brindlemoor

@@ -6,10 +6,12 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "exchange/notifier.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
+#include "network/network_adapters.h"
 #include "protocol/packet.h"
 #include "table/device_table.h"
 
@@ -28,8 +30,15 @@ struct ExchangeTiming {
   std::chrono::milliseconds overallBound{10000};
 };
 
-// The socket and addresses of one command exchange. Lives for one command;
-// the socket is bound to LOCAL_PORT and closed again when it goes.
+// The sockets and addresses of one command exchange. Lives for one command;
+// its sockets are bound to LOCAL_PORT and closed again when it goes.
+//
+// An exchange goes one way or several: through the way the system's routes
+// choose (a socket bound to every address), or through each of a list of
+// adapters (a socket bound to the adapter's address, so that a broadcast
+// leaves through that adapter and a reply is known to have come in through
+// it). All ways share one wait: it ends after a second without a reply on
+// any of them.
 class CNetProcApp {
  public:
   explicit CNetProcApp(Notifier& notifier, ExchangeTiming timing = {});
@@ -37,17 +46,20 @@ class CNetProcApp {
   CNetProcApp(const CNetProcApp&) = delete;
   CNetProcApp& operator=(const CNetProcApp&) = delete;
 
-  // Creates the socket, chooses the remote address and binds to LOCAL_PORT.
-  // Only "255.255.255.255" gets broadcast permission. False when the socket
-  // cannot be created or bound; Failure() then says why.
-  bool OpenEndpoint(std::string_view target);
+  // Creates the sockets, chooses the remote address and binds each socket to
+  // LOCAL_PORT: on every address when `adapters` is empty, else on each
+  // adapter's address. Only "255.255.255.255" gets broadcast permission.
+  // False when no socket can be created and bound; Failure() then says why.
+  bool OpenEndpoint(std::string_view target, const std::vector<NetworkAdapter>& adapters = {});
 
-  // Sends to the remote address. False when the send fails, since nothing
-  // can answer it then; Failure() says why.
+  // Sends to the remote address through every way. False when no send
+  // succeeds, since nothing can answer then; Failure() says why.
   bool Send(std::span<const std::uint8_t> datagram);
 
   // Why OpenEndpoint or Send failed, in words for the user.
   const std::string& Failure() const { return failure_; }
+  // The ways that failed while others worked, one text each.
+  const std::vector<std::string>& Troubles() const { return troubles_; }
 
   // Hands every discovery reply to the table; returns how many rows it added.
   int CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch = nullptr);
@@ -67,17 +79,28 @@ class CNetProcApp {
   template <typename Handler>
   void ReceiveUntilSilence(Handler&& handler);
 
+  // One way of the exchange: its socket and, unless the routes choose, the
+  // adapter it goes through.
+  struct Way {
+    UdpSocket socket;
+    std::optional<NetworkAdapter> adapter;
+  };
+  // Opens and binds one way; the reason in words when it cannot.
+  std::optional<std::string> OpenWay(Way& way);
+  // "" for the routes' way, " through NAME (ADDRESS/PREFIX)" for an adapter's.
+  static std::string Through(const Way& way);
+
   SocketLibrary library_;
   Notifier& notifier_;
   ExchangeTiming timing_;
   std::string target_;
   Ipv4Endpoint remote_;
-  Ipv4Endpoint local_;
   bool broadcast_ = false;
   int receiveBufferBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastReply_;
   std::string failure_;
-  UdpSocket socket_;
+  std::vector<std::string> troubles_;
+  std::vector<Way> ways_;
 };
 
 }  // namespace brindlemoor

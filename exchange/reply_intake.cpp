@@ -12,7 +12,8 @@ bool IsWithinProtocolSize(const UdpSocket::Datagram& datagram) {
 }
 
 int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t from,
-                       std::uint32_t target, DeviceTable& table, ReplyWatch* watch) {
+                       std::uint32_t target, const NetworkAdapter* adapter, DeviceTable& table,
+                       ReplyWatch* watch) {
   auto record = DecodeDiscoveryReply(datagram);
   if (!record) return 0;
   // Only the device asked can make a reboot a success: a reply from where the
@@ -22,7 +23,7 @@ int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t fro
                 (watch->mac && *watch->mac == record->macAddress))) {
     watch->answered = true;
   }
-  return table.AddDeviceRow(std::move(*record), FormatIpv4(from));
+  return table.AddDeviceRow(std::move(*record), FormatIpv4(from), adapter);
 }
 
 std::optional<std::uint32_t> TakeSetResult(std::span<const std::uint8_t> datagram,

@@ -35,9 +35,11 @@ bool IsWithinProtocolSize(const UdpSocket::Datagram& datagram);
 
 // A discovery reply from `from` adds its device to the table and tells the
 // watch whether the device asked to reboot answered; anything else is passed
-// over. Returns how many rows were added. `target` is where the request went.
+// over. Returns how many rows were added. `target` is where the request went;
+// `adapter` the one the reply came in through, if known.
 int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t from,
-                       std::uint32_t target, DeviceTable& table, ReplyWatch* watch);
+                       std::uint32_t target, const NetworkAdapter* adapter, DeviceTable& table,
+                       ReplyWatch* watch);
 
 // The result word of a set-configuration reply from the device the request
 // went to; nothing for any other datagram.

@@ -67,16 +67,23 @@ bool UdpSocket::SetNonBlocking() {
   return ioctlsocket(handle_, FIONBIO, &enabled) == 0;
 }
 
-UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
-  // select() rather than WSAPoll, which Windows XP lacks.
-  fd_set readable;
-  FD_ZERO(&readable);
-  FD_SET(handle_, &readable);
+UdpSocket::Wait UdpSocket::WaitAnyReadable(std::span<UdpSocket* const> sockets,
+                                           std::chrono::milliseconds timeout,
+                                           std::vector<bool>& readable) {
+  // select() rather than WSAPoll, which Windows XP lacks. Its set holds
+  // FD_SETSIZE sockets, far more than a computer has adapters.
+  fd_set set;
+  FD_ZERO(&set);
+  for (const UdpSocket* socket : sockets) FD_SET(socket->handle_, &set);
   const auto milliseconds = timeout.count();
   timeval limit{static_cast<long>(milliseconds / 1000),
                 static_cast<long>(milliseconds % 1000 * 1000)};
-  const int ready = select(0, &readable, nullptr, nullptr, &limit);
+  const int ready = select(0, &set, nullptr, nullptr, &limit);
+  readable.assign(sockets.size(), false);
   if (ready < 0) return Wait::kError;
+  for (std::size_t i = 0; i < sockets.size(); ++i) {
+    readable[i] = FD_ISSET(sockets[i]->handle_, &set) != 0;
+  }
   return ready == 0 ? Wait::kTimeout : Wait::kReadable;
 }
 
@@ -119,13 +126,18 @@ bool UdpSocket::SetNonBlocking() {
   return flags >= 0 && fcntl(handle_, F_SETFL, flags | O_NONBLOCK) == 0;
 }
 
-UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
-  pollfd entry{handle_, POLLIN, 0};
+UdpSocket::Wait UdpSocket::WaitAnyReadable(std::span<UdpSocket* const> sockets,
+                                           std::chrono::milliseconds timeout,
+                                           std::vector<bool>& readable) {
+  std::vector<pollfd> entries;
+  for (const UdpSocket* socket : sockets) entries.push_back({socket->handle_, POLLIN, 0});
   int ready;
   do {
-    ready = poll(&entry, 1, static_cast<int>(timeout.count()));
+    ready = poll(entries.data(), entries.size(), static_cast<int>(timeout.count()));
   } while (ready < 0 && errno == EINTR);
+  readable.assign(sockets.size(), false);
   if (ready < 0) return Wait::kError;
+  for (std::size_t i = 0; i < sockets.size(); ++i) readable[i] = entries[i].revents != 0;
   return ready == 0 ? Wait::kTimeout : Wait::kReadable;
 }
 
@@ -228,6 +240,19 @@ int UdpSocket::EnlargeReceiveBuffer(int bytes) {
   socklen_t length = sizeof granted;
   getsockopt(handle_, SOL_SOCKET, SO_RCVBUF, reinterpret_cast<char*>(&granted), &length);
   return granted;
+}
+
+UdpSocket::Wait UdpSocket::WaitReadable(std::chrono::milliseconds timeout) {
+  UdpSocket* const self[] = {this};
+  std::vector<bool> readable;
+  return WaitAnyReadable(self, timeout, readable);
+}
+
+bool UdpSocket::SendUnicastThrough(std::uint32_t interfaceIndex) {
+  // Both systems take the index in network byte order.
+  const std::uint32_t index = htonl(interfaceIndex);
+  return setsockopt(handle_, IPPROTO_IP, IP_UNICAST_IF, reinterpret_cast<const char*>(&index),
+                    sizeof index) == 0;
 }
 
 bool UdpSocket::Bind(Ipv4Endpoint local) {

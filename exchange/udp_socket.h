@@ -57,6 +57,9 @@ class UdpSocket {
   void Close();
 
   bool EnableBroadcast();
+  // Unicast datagrams leave through this interface whatever the routes say;
+  // a destination no route of it names is taken to be on its link.
+  bool SendUnicastThrough(std::uint32_t interfaceIndex);
   // Asks for a receive buffer of `bytes`; returns what the system granted.
   int EnlargeReceiveBuffer(int bytes);
   bool Bind(Ipv4Endpoint local);
@@ -65,6 +68,10 @@ class UdpSocket {
 
   enum class Wait { kReadable, kTimeout, kError };
   Wait WaitReadable(std::chrono::milliseconds timeout);
+  // Waits until a datagram waits at one of `sockets` or `timeout` passes;
+  // `readable` then tells which have one.
+  static Wait WaitAnyReadable(std::span<UdpSocket* const> sockets,
+                              std::chrono::milliseconds timeout, std::vector<bool>& readable);
 
   struct Datagram {
     std::size_t length = 0;  // bytes stored in the buffer

@@ -16,6 +16,16 @@ inline constexpr std::string_view kFail = "Fail!";
 inline constexpr std::string_view kRebootSuccess = "Success，please scan again in a short while!";
 inline constexpr std::string_view kFormatError = "Format error！";
 
+inline constexpr std::string_view kNoUsableAdapter =
+    "No network adapter can reach the devices: none is up with an IPv4 address that can "
+    "broadcast.";
+
+// Why a device found through `adapter` ("name (address/prefix)") may not
+// answer there: its address belongs to another network.
+inline std::string NotOnAdapterNetwork(std::string_view address, std::string_view adapter) {
+  return std::string(address) + " is not on the network of adapter " + std::string(adapter);
+}
+
 // "%u device found！", the same for one device and for none.
 inline std::string DevicesFound(unsigned count) {
   return std::to_string(count) + " device found！";

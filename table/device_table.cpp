@@ -1,5 +1,6 @@
 #include "table/device_table.h"
 
+#include <algorithm>
 #include <stdexcept>
 #include <utility>
 
@@ -10,8 +11,19 @@ int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveA
   return AddDeviceRow(DeviceRecord(record), std::string(liveAddress));
 }
 
-int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress) {
+int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
+                              const NetworkAdapter* adapter) {
   if (HasMac(record.macAddress)) return 0;
+  std::uint16_t adapterPosition = kNoAdapter;
+  if (adapter) {
+    const auto known = std::find(adapters_.begin(), adapters_.end(), *adapter);
+    adapterPosition = static_cast<std::uint16_t>(known - adapters_.begin());
+    if (known == adapters_.end()) {
+      if (adapters_.size() == kNoAdapter) throw std::length_error("too many adapters");
+      adapters_.push_back(*adapter);
+    }
+  }
+  rowAdapters_.push_back(adapterPosition);
   const std::size_t n = rows_.size();
   Row& row = rows_.emplace_back();
   row[kColumnSequence] = std::to_string(n + 1);
@@ -27,6 +39,8 @@ int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress) {
 
 void DeviceTable::Clear() {
   rows_.clear();
+  rowAdapters_.clear();
+  adapters_.clear();
   macCounts_.clear();
   announcedRows_ = 0;
   if (observer_) observer_->OnCleared();
@@ -42,6 +56,11 @@ void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
   if (observer_ && row < announcedRows_) observer_->OnCellChanged(row, column);
 }
 
+const NetworkAdapter* DeviceTable::AdapterOf(std::size_t row) const {
+  const std::uint16_t position = rowAdapters_.at(row);
+  return position == kNoAdapter ? nullptr : &adapters_[position];
+}
+
 bool DeviceTable::HasMac(std::string_view mac) const {
   return macCounts_.find(mac) != macCounts_.end();
 }
@@ -54,6 +73,7 @@ RowSettings DeviceTable::ReadRow(std::size_t row) const {
   settings.record.staticIp = cells[kColumnStaticIp];
   settings.record.macAddress = cells[kColumnMac];
   settings.target = cells[kColumnLiveIp];
+  if (const NetworkAdapter* adapter = AdapterOf(row)) settings.adapter = *adapter;
   return settings;
 }
 

@@ -2,11 +2,14 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
+#include "network/network_adapters.h"
 #include "protocol/device_record.h"
 
 namespace brindlemoor {
@@ -32,10 +35,12 @@ class DeviceTableObserver {
   virtual void OnCellChanged(std::size_t row, int column) = 0;
 };
 
-// What a row sends: the settings record and the address it goes to.
+// What a row sends: the settings record, the address it goes to and the
+// adapter it goes out of (none for a row not found through one).
 struct RowSettings {
   DeviceRecord record;
   std::string target;
+  std::optional<NetworkAdapter> adapter;
 };
 
 // The store of devices: rows of six text cells, in the order they were added.
@@ -51,13 +56,18 @@ class DeviceTable {
   // Appends a numbered row unless a row already shows the record's MAC text
   // (compared byte for byte). Returns 1 when a row was added, else 0.
   int AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress);
-  // The same for a record decoded for this row, which gives its texts up to it.
-  int AddDeviceRow(DeviceRecord&& record, std::string liveAddress);
+  // The same for a record decoded for this row, which gives its texts up to
+  // it, with the adapter its reply came in through.
+  int AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
+                   const NetworkAdapter* adapter = nullptr);
 
   void Clear();
   std::size_t RowCount() const { return rows_.size(); }
   const Row& RowAt(std::size_t row) const { return rows_.at(row); }
   const std::string& Cell(std::size_t row, int column) const { return rows_.at(row).at(column); }
+  // The adapter the row's device was found through; none for a row not
+  // found through one.
+  const NetworkAdapter* AdapterOf(std::size_t row) const;
   void SetCell(std::size_t row, int column, std::string text);
 
   // True when some row shows this MAC text right now.
@@ -95,6 +105,10 @@ class DeviceTable {
   void UnindexMac(const std::string& mac);
 
   std::vector<Row> rows_;
+  // Few adapters serve many rows: each row keeps the position of its own.
+  static constexpr std::uint16_t kNoAdapter = 0xFFFF;
+  std::vector<NetworkAdapter> adapters_;
+  std::vector<std::uint16_t> rowAdapters_;
   // How many rows show each MAC text; follows every edit of column 4.
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> macCounts_;
   void AnnounceAppendedRows();

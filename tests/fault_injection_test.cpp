@@ -91,7 +91,7 @@ TEST(JunkDatagrams, NoneIsEverTakenForAReply) {
       }
       DeviceTable table;
       ReplyWatch watch{std::string_view("02:00:00:00:00:01")};
-      EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, kDevice, table, &watch), 0);
+      EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, kDevice, nullptr, table, &watch), 0);
       EXPECT_FALSE(watch.answered);
       EXPECT_EQ(TakeSetResult(junk, kDevice, {true, kDevice, std::nullopt}), std::nullopt);
     }

@@ -1,4 +1,4 @@
-#include "exchange/network_adapters.h"
+#include "network/network_adapters.h"
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>

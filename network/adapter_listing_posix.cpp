@@ -3,7 +3,7 @@
 #include <net/if.h>
 #include <netinet/in.h>
 
-#include "exchange/network_adapters.h"
+#include "network/network_adapters.h"
 
 namespace brindlemoor {
 
@@ -20,6 +20,7 @@ std::vector<NetworkAdapter> ListNetworkAdapters() {
     if (!prefixLength) continue;
     NetworkAdapter adapter;
     adapter.name = entry->ifa_name;
+    adapter.interfaceIndex = if_nametoindex(entry->ifa_name);
     adapter.address = hostOrder(entry->ifa_addr);
     adapter.prefixLength = *prefixLength;
     // Running, not merely switched on: a cable pulled leaves IFF_UP set.

@@ -12,8 +12,9 @@ namespace brindlemoor {
 // addresses. An interface with addresses on several networks is listed once
 // per network; further addresses on a network already listed are not.
 struct NetworkAdapter {
-  std::string name;  // the system's name for the interface, UTF-8
-  std::uint32_t address = 0;  // host order
+  std::string name;                  // the system's name for the interface, UTF-8
+  std::uint32_t interfaceIndex = 0;  // the system's number for it; 0 when unknown
+  std::uint32_t address = 0;         // host order
   int prefixLength = 0;
   bool up = false;
   bool loopback = false;
