@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "exchange/network_adapters.h"
+#include "network/network_adapters.h"
 
 namespace brindlemoor {
 namespace {
@@ -56,42 +56,67 @@ std::string Utf8(const wchar_t* wide) {
   return narrow;
 }
 
-// The IPv4 interfaces by index; nothing when the system cannot tell.
-std::optional<std::map<DWORD, InterfaceFacts>> InterfacesByIndex() {
+// What GetAdaptersAddresses tells of each IPv4 interface, by index, and the
+// interface's addresses where the system gives their prefix lengths (Windows
+// Vista and later); nothing when the system cannot tell.
+struct InterfaceList {
+  std::map<DWORD, InterfaceFacts> interfaces;
+  std::vector<NetworkAdapter> adapters;
+  bool prefixesKnown = true;
+};
+
+std::optional<InterfaceList> ListInterfaces() {
   const Answer answer = Fetch(ERROR_BUFFER_OVERFLOW, [](void* list, ULONG* bytes) {
     return GetAdaptersAddresses(
         AF_INET, GAA_FLAG_SKIP_ANYCAST | GAA_FLAG_SKIP_MULTICAST | GAA_FLAG_SKIP_DNS_SERVER,
         nullptr, static_cast<IP_ADAPTER_ADDRESSES*>(list), bytes);
   });
-  std::map<DWORD, InterfaceFacts> interfaces;
+  InterfaceList list;
   // A computer without any IPv4 interface.
-  if (answer.result == ERROR_NO_DATA) return interfaces;
+  if (answer.result == ERROR_NO_DATA) return list;
   if (answer.result != NO_ERROR) return std::nullopt;
   for (auto* entry = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(answer.buffer.data()); entry;
        entry = entry->Next) {
-    InterfaceFacts& facts = interfaces[entry->IfIndex];
+    InterfaceFacts& facts = list.interfaces[entry->IfIndex];
     if (entry->FriendlyName) facts.name = Utf8(entry->FriendlyName);
+    if (facts.name.empty()) facts.name = "interface " + std::to_string(entry->IfIndex);
     facts.up = entry->OperStatus == IfOperStatusUp;
     facts.loopback = entry->IfType == IF_TYPE_SOFTWARE_LOOPBACK;
     // Point-to-point links have no broadcast, and neither has the loopback
     // elsewhere, which keeps the listings of the systems alike.
     facts.canBroadcast =
         entry->IfType != IF_TYPE_PPP && entry->IfType != IF_TYPE_TUNNEL && !facts.loopback;
+    for (auto* unicast =
+             reinterpret_cast<const IP_ADAPTER_UNICAST_ADDRESS_LH*>(entry->FirstUnicastAddress);
+         unicast; unicast = unicast->Next) {
+      // Windows XP's entries end before the prefix length.
+      if (unicast->Length < sizeof(IP_ADAPTER_UNICAST_ADDRESS_LH)) list.prefixesKnown = false;
+      const SOCKADDR* address = unicast->Address.lpSockaddr;
+      if (!list.prefixesKnown || !address || address->sa_family != AF_INET) continue;
+      const auto* ipv4 = reinterpret_cast<const sockaddr_in*>(address);
+      if (ipv4->sin_addr.s_addr == 0) continue;
+      NetworkAdapter adapter;
+      adapter.name = facts.name;
+      adapter.interfaceIndex = entry->IfIndex;
+      adapter.address = ntohl(ipv4->sin_addr.s_addr);
+      adapter.prefixLength = unicast->OnLinkPrefixLength;
+      adapter.up = facts.up;
+      adapter.loopback = facts.loopback;
+      adapter.canBroadcast = facts.canBroadcast;
+      AddAdapterAddress(list.adapters, std::move(adapter));
+    }
   }
-  return interfaces;
+  return list;
 }
 
-}  // namespace
-
-std::vector<NetworkAdapter> ListNetworkAdapters() {
+// Windows XP: only the address table holds the netmasks. Unsorted: the
+// system's own order.
+std::vector<NetworkAdapter> FromAddressTable(const std::map<DWORD, InterfaceFacts>& interfaces) {
   std::vector<NetworkAdapter> adapters;
-  // Unsorted: the system's own order.
   const Answer table = Fetch(ERROR_INSUFFICIENT_BUFFER, [](void* rows, ULONG* bytes) {
     return GetIpAddrTable(static_cast<MIB_IPADDRTABLE*>(rows), bytes, FALSE);
   });
   if (table.result != NO_ERROR) return adapters;
-  const auto interfaces = InterfacesByIndex();
-  if (!interfaces) return adapters;
   const auto& rows = *reinterpret_cast<const MIB_IPADDRTABLE*>(table.buffer.data());
   for (DWORD i = 0; i < rows.dwNumEntries; ++i) {
     const MIB_IPADDRROW& row = rows.table[i];
@@ -102,19 +127,30 @@ std::vector<NetworkAdapter> ListNetworkAdapters() {
     NetworkAdapter adapter;
     // An interface missing from the list (it came after the list was taken)
     // is named by its index and not claimed to be up.
-    const auto found = interfaces->find(row.dwIndex);
-    if (found != interfaces->end()) {
+    const auto found = interfaces.find(row.dwIndex);
+    if (found != interfaces.end()) {
       adapter.name = found->second.name;
       adapter.up = found->second.up;
       adapter.loopback = found->second.loopback;
       adapter.canBroadcast = found->second.canBroadcast;
+    } else {
+      adapter.name = "interface " + std::to_string(row.dwIndex);
     }
-    if (adapter.name.empty()) adapter.name = "interface " + std::to_string(row.dwIndex);
+    adapter.interfaceIndex = row.dwIndex;
     adapter.address = ntohl(row.dwAddr);
     adapter.prefixLength = *prefixLength;
     AddAdapterAddress(adapters, std::move(adapter));
   }
   return adapters;
+}
+
+}  // namespace
+
+std::vector<NetworkAdapter> ListNetworkAdapters() {
+  auto list = ListInterfaces();
+  if (!list) return {};
+  if (list->prefixesKnown) return std::move(list->adapters);
+  return FromAddressTable(list->interfaces);
 }
 
 }  // namespace brindlemoor
