@@ -1,11 +1,13 @@
 #include "cli/cli_commands.h"
 
+#include <algorithm>
 #include <optional>
 #include <span>
 #include <string_view>
 #include <utility>
 #include <vector>
 
+#include "cli/adapter_list.h"
 #include "cli/cell_argument.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
@@ -62,6 +64,7 @@ int ExitCodeOf(CommandStatus status) {
 int Report(const CommandOutcome& outcome, std::ostream& out, std::ostream& err) {
   if (outcome.Succeeded()) {
     out << outcome.message << '\n';
+    if (!outcome.detail.empty()) err << outcome.detail << '\n';
     return kExitSuccess;
   }
   err << outcome.message;
@@ -91,22 +94,56 @@ std::optional<std::string> ReadTarget(std::string_view typed, bool allDevices, s
   return target;
 }
 
+// The adapters named by `choices` (names or addresses), each once; nothing,
+// with every unknown one reported, when one names none.
+std::optional<std::vector<NetworkAdapter>> ReadAdapters(const std::vector<std::string>& choices,
+                                                        std::ostream& err) {
+  std::vector<NetworkAdapter> chosen;
+  if (choices.empty()) return chosen;
+  const std::vector<NetworkAdapter> adapters = ListNetworkAdapters();
+  bool allKnown = true;
+  for (const std::string& choice : choices) {
+    const auto adapter = FindAdapter(adapters, choice);
+    if (!adapter) {
+      err << messages::kFormatError << " (--adapter: no adapter is named " << choice
+          << " or has that address; brindlemoor-cli adapters lists them)\n";
+      allKnown = false;
+    } else if (std::find(chosen.begin(), chosen.end(), *adapter) == chosen.end()) {
+      chosen.push_back(*adapter);
+    }
+  }
+  if (!allKnown) return std::nullopt;
+  return chosen;
+}
+
 }  // namespace
 
-int RunScan(OutputFormat format, bool showPassTimes, std::ostream& out, std::ostream& err) {
+int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto adapters = ReadAdapters(arguments.adapters, err);
+  if (!adapters) return kExitUsage;
   DeviceTable table;
   StreamNotifier notifier(err);
   DeviceCommands commands(table, notifier);
+  commands.ChooseAdapters(*adapters);
   std::vector<ExchangeTimes> passes;
-  if (showPassTimes) commands.RecordExchangeTimes(&passes);
+  if (arguments.showPassTimes) commands.RecordExchangeTimes(&passes);
   const CommandOutcome outcome = commands.Scan();
   // Nothing was scanned when the network could not be used: no table at all.
   if (outcome.status != CommandStatus::kNetworkUnusable)
-    out << FormatTable(table, format) << std::flush;
+    out << FormatTable(table, arguments.format) << std::flush;
   err << DescribePassTimes(passes);
   // The count is for people; stdout stays pure table data for programs.
-  err << outcome.message << '\n';
+  err << outcome.message;
+  if (!outcome.detail.empty()) err << " (" << outcome.detail << ')';
+  err << '\n';
   return ExitCodeOf(outcome.status);
+}
+
+int RunAdapters(std::ostream& out, std::ostream& err) {
+  const std::vector<NetworkAdapter> adapters = ListNetworkAdapters();
+  out << FormatAdapterList(adapters) << std::flush;
+  if (UsableAdapters(adapters).empty()) err << messages::kNoUsableAdapter << '\n';
+  return kExitSuccess;
 }
 
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -120,12 +157,14 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
       {"--mac", kColumnMac, arguments.mac, &record.macAddress},
   };
   const std::optional<std::string> target = ReadTarget(arguments.target, arguments.allDevices, err);
-  if (!ReadTypedCells(typed, err) || !target) return kExitUsage;
+  const bool cellsAccepted = ReadTypedCells(typed, err);
+  const auto adapters = ReadAdapters(arguments.adapters, err);
+  if (!cellsAccepted || !target || !adapters) return kExitUsage;
   record.dhcpMode = dhcp == "1" ? 1 : 0;
 
   DeviceTable table;
   StreamNotifier notifier(err);
-  return Report(DeviceCommands(table, notifier).SendSettings(record, *target), out, err);
+  return Report(DeviceCommands(table, notifier).SendSettings(record, *target, *adapters), out, err);
 }
 
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -133,14 +172,17 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
   std::vector<TypedCell> typed;
   if (arguments.mac) typed.push_back({"--mac", kColumnMac, *arguments.mac, &mac});
   const std::optional<std::string> target = ReadTarget(arguments.target, arguments.allDevices, err);
-  if (!ReadTypedCells(typed, err) || !target) return kExitUsage;
+  const bool cellsAccepted = ReadTypedCells(typed, err);
+  const auto adapters = ReadAdapters(arguments.adapters, err);
+  if (!cellsAccepted || !target || !adapters) return kExitUsage;
 
   DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
   const auto outcome =
       DeviceCommands(table, notifier)
           .RebootDevice(*target,
-                        arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt);
+                        arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt,
+                        *adapters);
   return Report(outcome, out, err);
 }
 

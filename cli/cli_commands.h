@@ -3,6 +3,7 @@
 #include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 #include "cli/table_format.h"
 
@@ -15,6 +16,13 @@ enum ExitCode : int {
   kExitUsage = 2,    // the command line or a value in it was refused; nothing was sent
 };
 
+struct ScanArguments {
+  OutputFormat format = OutputFormat::kText;
+  bool showPassTimes = false;
+  // Names or addresses of the adapters to go out of; none for every one.
+  std::vector<std::string> adapters;
+};
+
 // The values typed for `set`, in UTF-8 as the terminal delivers them.
 struct SetArguments {
   std::string target;  // empty with allDevices
@@ -24,19 +32,23 @@ struct SetArguments {
   std::string dhcp;
   std::string staticIp;
   std::string mac;
+  std::vector<std::string> adapters;  // as for ScanArguments
 };
 
 struct RebootArguments {
   std::string target;  // empty with allDevices
   bool allDevices = false;
   std::optional<std::string> mac;
+  std::vector<std::string> adapters;  // as for ScanArguments
 };
 
 // Each command runs one exchange: results go to `out`, messages to `err`.
 // Each returns the exit code. A scan with `showPassTimes` also tells on `err`
 // how long each discovery pass took.
-int RunScan(OutputFormat format, bool showPassTimes, std::ostream& out, std::ostream& err);
+int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err);
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err);
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err);
+// Lists the computer's IPv4 adapters.
+int RunAdapters(std::ostream& out, std::ostream& err);
 
 }  // namespace brindlemoor::cli

@@ -47,9 +47,17 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   scan->add_option("--format", formatName, "Output form")
       ->check(CLI::IsMember(formats))
       ->capture_default_str();
-  bool showPassTimes = false;
-  scan->add_flag("--timing", showPassTimes,
+  ScanArguments scanArguments;
+  scan->add_flag("--timing", scanArguments.showPassTimes,
                  "Tell on stderr how long each pass took and when its last reply came");
+  // One meaning for every command that takes it.
+  const auto addAdapterOption = [](CLI::App* command, std::vector<std::string>& adapters,
+                                   const std::string& what) {
+    command->add_option("--adapter", adapters,
+                        "Go out of this adapter (name or address; repeatable) " + what +
+                            "; see the adapters command");
+  };
+  addAdapterOption(scan, scanArguments.adapters, "instead of every one that can broadcast");
 
   auto* set = app.add_subcommand("set", "Send new settings to one device");
   SetArguments setArguments;
@@ -72,6 +80,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       ->required();
   set->add_option("--static-ip", setArguments.staticIp, "Static IPv4 address")->required();
   set->add_option("--mac", setArguments.mac, "MAC address, like 00:1A:2B:3C:4D:5E")->required();
+  addAdapterOption(set, setArguments.adapters,
+                   "instead of the way the routes choose (every adapter for --all-devices)");
 
   auto* reboot = app.add_subcommand("reboot", "Ask one device to restart");
   RebootArguments rebootArguments;
@@ -86,6 +96,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   auto* rebootMacOption =
       reboot->add_option("--mac", rebootMac,
                          "MAC address of the device, to recognise its answer from another address");
+  addAdapterOption(reboot, rebootArguments.adapters,
+                   "instead of the way the routes choose (every adapter for --all-devices)");
+
+  app.add_subcommand("adapters", "List the computer's IPv4 adapters and which ones a scan uses");
 
   try {
     app.parse(argc, argv);
@@ -104,7 +118,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     return kExitUsage;
   }
 
-  if (scan->parsed()) return RunScan(formats.at(formatName), showPassTimes, out, err);
+  if (scan->parsed()) {
+    scanArguments.format = formats.at(formatName);
+    return RunScan(scanArguments, out, err);
+  }
   if (set->parsed()) {
     if (serialNumberHexOption->count() > 0) {
       setArguments.serialNumber = serialNumberHex;
@@ -112,8 +129,11 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     }
     return RunSet(setArguments, out, err);
   }
-  if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
-  return RunReboot(rebootArguments, out, err);
+  if (reboot->parsed()) {
+    if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
+    return RunReboot(rebootArguments, out, err);
+  }
+  return RunAdapters(out, err);
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "cli/control_characters.h"
 #include "cli/display_width.h"
 #include "cli/hex_bytes.h"
+#include "protocol/ipv4_text.h"
 #include "table/cp936_text.h"
 #include "table/device_columns.h"
 
@@ -51,6 +52,19 @@ Line ShownRow(const DeviceTable& table, std::size_t row) {
   return line;
 }
 
+// The adapter a row was found through, "name" and "address/prefix", as CSV
+// and JSON show it; empty texts for a row found through none.
+struct AdapterTexts {
+  std::string name;
+  std::string address;
+};
+AdapterTexts AdapterOf(const DeviceTable& table, std::size_t row) {
+  const NetworkAdapter* adapter = table.AdapterOf(row);
+  if (!adapter) return {};
+  return {adapter->name,
+          FormatIpv4(adapter->address) + "/" + std::to_string(adapter->prefixLength)};
+}
+
 // Shown cells hold no CR or LF, so only a comma or a quote needs quoting.
 std::string CsvField(std::string_view text) {
   if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
@@ -65,25 +79,20 @@ std::string CsvField(std::string_view text) {
 
 }  // namespace
 
-std::string FormatTableText(const DeviceTable& table) {
-  std::vector<Line> lines{Headings()};
-  for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    lines.push_back(ShownRow(table, row));
-  }
-
-  std::array<std::size_t, kDeviceColumnCount> widths{};
+std::string FormatAligned(const std::vector<std::vector<std::string>>& lines) {
+  std::vector<std::size_t> widths;
   for (const auto& line : lines) {
-    for (int column = 0; column < kDeviceColumnCount; ++column) {
+    widths.resize(std::max(widths.size(), line.size()));
+    for (std::size_t column = 0; column < line.size(); ++column) {
       widths[column] = std::max(widths[column], DisplayWidth(line[column]));
     }
   }
-
   std::string text;
   for (const auto& line : lines) {
-    for (int column = 0; column < kDeviceColumnCount; ++column) {
+    for (std::size_t column = 0; column < line.size(); ++column) {
       text += line[column];
       // The last column gets no padding, so that no line ends in spaces.
-      if (column + 1 < kDeviceColumnCount) {
+      if (column + 1 < line.size()) {
         text.append(widths[column] - DisplayWidth(line[column]) + 2, ' ');
       }
     }
@@ -92,17 +101,31 @@ std::string FormatTableText(const DeviceTable& table) {
   return text;
 }
 
+std::string FormatTableText(const DeviceTable& table) {
+  const Line headings = Headings();
+  std::vector<std::vector<std::string>> lines{{headings.begin(), headings.end()}};
+  for (std::size_t row = 0; row < table.RowCount(); ++row) {
+    Line line = ShownRow(table, row);
+    lines.emplace_back(std::make_move_iterator(line.begin()), std::make_move_iterator(line.end()));
+  }
+  return FormatAligned(lines);
+}
+
 std::string FormatTableCsv(const DeviceTable& table) {
   std::string csv;
-  const auto appendRecord = [&csv](const Line& line) {
+  const auto appendRecord = [&csv](const Line& line, const AdapterTexts& adapter) {
     for (int column = 0; column < kDeviceColumnCount; ++column) {
       if (column > 0) csv += ',';
       csv += CsvField(line[column]);
     }
+    csv += ',' + CsvField(ReplaceControlCharacters(adapter.name));
+    csv += ',' + CsvField(adapter.address);
     csv += "\r\n";
   };
-  appendRecord(Headings());
-  for (std::size_t row = 0; row < table.RowCount(); ++row) appendRecord(ShownRow(table, row));
+  appendRecord(Headings(), {"ADAPTER", "ADAPTER IP"});
+  for (std::size_t row = 0; row < table.RowCount(); ++row) {
+    appendRecord(ShownRow(table, row), AdapterOf(table, row));
+  }
   return csv;
 }
 
@@ -117,6 +140,10 @@ std::string FormatTableJson(const DeviceTable& table) {
       device[key] = line[column];
       if (HasHexKey(column)) device[key + "_hex"] = ToHex(table.Cell(row, column));
     }
+    const AdapterTexts adapter = AdapterOf(table, row);
+    device["adapter"] = adapter.name.empty() ? nlohmann::ordered_json()
+                                             : nlohmann::ordered_json{{"name", adapter.name},
+                                                                      {"address", adapter.address}};
     devices.push_back(std::move(device));
   }
   return EscapeDelAndC1(devices.dump(2)) + '\n';

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <vector>
 
 #include "table/device_table.h"
 
@@ -11,17 +12,24 @@ enum class OutputFormat { kText, kCsv, kJson };
 // Each form shows the cells decoded from code page 936 to UTF-8, and none
 // writes a control character raw.
 
+// Lines of columns, left-aligned by display width and two spaces apart; no
+// line ends in spaces.
+std::string FormatAligned(const std::vector<std::vector<std::string>>& lines);
+
 // Columns under English headings, left-aligned by display width and two
 // spaces apart; one line per row.
 std::string FormatTableText(const DeviceTable& table);
 
 // A heading record and one record per row, quoted as RFC 4180 has it, lines
 // ending in CR LF. Control characters show as U+FFFD, as in the text form.
+// After the six columns come the adapter the row was found through: its
+// name (ADAPTER) and address/prefix (ADAPTER IP), empty for none.
 std::string FormatTableCsv(const DeviceTable& table);
 
 // An array of one object per row, every value a string; DEL and C1 characters
 // are escaped like C0. After each text a device sends (sn, static_ip, mac)
 // comes its exact bytes in lowercase hex (sn_hex, static_ip_hex, mac_hex).
+// Last comes "adapter": {"name", "address": "address/prefix"}, or null.
 std::string FormatTableJson(const DeviceTable& table);
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format);

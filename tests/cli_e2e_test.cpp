@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <functional>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <optional>
@@ -120,7 +121,15 @@ class CliTest : public ::testing::Test {
                               const std::optional<std::string>& stdoutFile = std::nullopt) {
     static const std::vector<std::string> command = CliCommand();
     arguments.insert(arguments.begin(), command.begin(), command.end());
-    return tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
+    ProcessResult result = tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
+    // The tool names the reason of every failure. Under a runner (Wine), a
+    // rare start-up failure of the runner itself ends with status 1 and no
+    // word before the tool ran: that one is run once more.
+    if (command.size() > 1 && result.exitCode == 1 && result.out.empty() && result.err.empty()) {
+      std::cerr << "note: the runner ended without a word; running the command once more\n";
+      result = tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
+    }
+    return result;
   }
 
   std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
@@ -162,11 +171,16 @@ class CliTest : public ::testing::Test {
       std::map<std::string, std::string> fields;
       for (const auto& [key, value] : rows[i].items()) {
         keys.push_back(key);
+        if (key == "adapter") continue;
         ASSERT_TRUE(value.is_string()) << key;
         fields[key] = value.get<std::string>();
       }
       EXPECT_EQ(keys, (std::vector<std::string>{"seq", "sn", "sn_hex", "dhcp", "static_ip",
-                                                "static_ip_hex", "mac", "mac_hex", "live_ip"}));
+                                                "static_ip_hex", "mac", "mac_hex", "live_ip",
+                                                "adapter"}));
+      // Every device answered through the namespace's one adapter.
+      EXPECT_EQ(rows[i]["adapter"],
+                nlohmann::ordered_json({{"name", "v0"}, {"address", "198.18.0.1/16"}}));
       EXPECT_EQ(fields["seq"], std::to_string(i + 1));
       fields.erase("seq");
       listed[fields["mac"]] = fields;
@@ -213,13 +227,13 @@ TEST_F(CliTest, ScanCsvListsEveryDevice) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const auto lines = Lines(result.out, "\r\n");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP");
+  EXPECT_EQ(lines[0], "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP");
   std::vector<std::string> rows(lines.begin() + 1, lines.end());
   std::vector<std::string> expected;
   for (const SimulatedDevice& device : devices_) {
     const auto& s = device.settings;
     expected.push_back(std::to_string(s.dhcpMode) + "," + s.staticIp + "," + s.macAddress + "," +
-                       FormatIpv4(device.address));
+                       FormatIpv4(device.address) + ",v0,198.18.0.1/16");
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string prefix = std::to_string(i + 1) + ",";

@@ -10,6 +10,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli/adapter_list.h"
 #include "cli/cell_argument.h"
 #include "cli/control_characters.h"
 #include "cli/display_width.h"
@@ -25,6 +26,8 @@ namespace {
 constexpr std::string_view kCjkSerialCp936 = "\xC9\xE8\xB1\xB8\xD2\xBB\xB6\xFE";
 constexpr std::string_view kCjkSerialUtf8 = "设备一二";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
+constexpr std::string_view kCsvHeadings =
+    "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n";
 
 using Cells = std::vector<std::string>;  // SN, DHCP, STATIC IP, MAC, LIVE IP
 
@@ -99,9 +102,9 @@ TEST(TableCsvTest, QuotesFieldsAsRfc4180) {
   AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
                   {"A,B", "say \"1\"", "two lines", "\"", " padded "}});
   EXPECT_EQ(FormatTableCsv(table),
-            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n"
-            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1\r\n"
-            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\", padded \r\n");
+            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n"
+            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,\r\n"
+            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\", padded ,,\r\n");
 }
 
 // A device's text must not retitle the terminal or break a record.
@@ -109,17 +112,15 @@ TEST(TableCsvTest, ShowsControlCharactersAsReplacements) {
   DeviceTable table;
   AddRows(table, {{"\x1B]0;title\x07", "\x7F", "two\r\nlines", "a,\tb", "\x01"}});
   const std::string r(kReplacement);
-  EXPECT_EQ(FormatTableCsv(table), "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n1," + r + "]0;title" + r +
-                                       "," + r + ",two" + r + r + "lines,\"a," + r + "b\"," + r +
-                                       "\r\n");
+  EXPECT_EQ(FormatTableCsv(table), std::string(kCsvHeadings) + "1," + r + "]0;title" + r + "," + r +
+                                       ",two" + r + r + "lines,\"a," + r + "b\"," + r + ",,\r\n");
 }
 
 TEST(TableCsvTest, DecodesCells) {
   DeviceTable table;
   AddRows(table, {{std::string(kCjkSerialCp936), "1", "\xFF", "", ""}});
-  EXPECT_EQ(FormatTableCsv(table), "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n1," +
-                                       std::string(kCjkSerialUtf8) + ",1," +
-                                       std::string(kReplacement) + ",,\r\n");
+  EXPECT_EQ(FormatTableCsv(table), std::string(kCsvHeadings) + "1," + std::string(kCjkSerialUtf8) +
+                                       ",1," + std::string(kReplacement) + ",,,,\r\n");
 }
 
 TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
@@ -135,7 +136,7 @@ TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
       "sn": "AB12CD34", "sn_hex": "4142313243443334", "dhcp": "0",
       "static_ip": "192.168.1.10", "static_ip_hex": "3139322e3136382e312e3130",
       "mac": "00:11:22:33:44:55", "mac_hex": "30303a31313a32323a33333a34343a3535",
-      "live_ip": "198.18.1.1"})"));
+      "live_ip": "198.18.1.1", "adapter": null})"));
   EXPECT_EQ(devices[1]["seq"], "2");
   EXPECT_EQ(devices[1]["sn"], kCjkSerialUtf8);
   EXPECT_EQ(devices[1].at("sn_hex"), "c9e8b1b8d2bbb6fe");
@@ -154,6 +155,53 @@ TEST(TableJsonTest, EscapesEveryControlCharacter) {
   const std::string text = FormatTableJson(table);
   EXPECT_NE(text.find(R"("sn": "\u001b]0;ti\u007f\u0007")"), std::string::npos) << text;
   EXPECT_EQ(nlohmann::json::parse(text)[0]["sn"], "\x1B]0;ti\x7F\x07");
+}
+
+// The adapter a row was found through comes after its cells; its name is the
+// system's, and a control character in it is shown as in the cells.
+TEST(TableFormatTest, NamesTheAdapterOfEachRow) {
+  NetworkAdapter adapter;
+  adapter.name = "LAN \x1B[2J";
+  adapter.address = 0xC6124001;  // 198.18.64.1
+  adapter.prefixLength = 18;
+  DeviceTable table;
+  table.AddDeviceRow(DeviceRecord{1, "10.0.0.1", "AB12CD34", "00:11:22:33:44:55"},
+                     std::string("198.18.65.1"), &adapter);
+  table.AddDeviceRow(DeviceRecord{0, "10.0.0.2", "AB12CD35", "00:11:22:33:44:56"},
+                     std::string("198.18.0.7"));
+  EXPECT_EQ(FormatTableCsv(table), std::string(kCsvHeadings) +
+                                       "1,AB12CD34,1,10.0.0.1,00:11:22:33:44:55,198.18.65.1,LAN " +
+                                       std::string(kReplacement) + "[2J,198.18.64.1/18\r\n" +
+                                       "2,AB12CD35,0,10.0.0.2,00:11:22:33:44:56,198.18.0.7,,\r\n");
+  const auto devices = nlohmann::json::parse(FormatTableJson(table));
+  EXPECT_EQ(devices[0]["adapter"],
+            nlohmann::json({{"name", "LAN \x1B[2J"}, {"address", "198.18.64.1/18"}}));
+  EXPECT_TRUE(devices[1]["adapter"].is_null());
+}
+
+TEST(AdapterListTest, TellsWhichAdaptersAScanUsesAndWhyNot) {
+  const auto adapter = [](std::string name, std::uint32_t address, int prefixLength, bool up,
+                          bool loopback, bool canBroadcast) {
+    NetworkAdapter a;
+    a.name = std::move(name);
+    a.address = address;
+    a.prefixLength = prefixLength;
+    a.up = up;
+    a.loopback = loopback;
+    a.canBroadcast = canBroadcast;
+    return a;
+  };
+  const std::vector<NetworkAdapter> adapters{
+      adapter("lo", 0x7F000001, 8, true, true, false),
+      adapter("Ethernet 2", 0xC6124001, 18, true, false, true),
+      adapter("wlan0", 0xC0A80114, 24, false, false, true),
+      adapter("ppp0", 0x0A000001, 32, true, false, false)};
+  EXPECT_EQ(FormatAdapterList(adapters),
+            "NAME        ADDRESS          BROADCAST       STATE  SCANNED\n"
+            "lo          127.0.0.1/8      -               up     no (loopback)\n"
+            "Ethernet 2  198.18.64.1/18   198.18.127.255  up     yes\n"
+            "wlan0       192.168.1.20/24  192.168.1.255   down   no (down)\n"
+            "ppp0        10.0.0.1/32      -               up     no (cannot broadcast)\n");
 }
 
 TEST(TableJsonTest, EmptyTableIsAnEmptyArray) {
