@@ -1,5 +1,6 @@
 #include "qt/device_table_model.h"
 
+#include "presenter/row_tool_tip.h"
 #include "qt/qt_text.h"
 #include "table/cp936_text.h"
 
@@ -27,6 +28,10 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::DisplayRole) {
     return FromUtf8(
         Cp936ToUtf8(table_.Cell(static_cast<std::size_t>(index.row()), index.column())));
+  }
+  if (role == Qt::ToolTipRole) {
+    const std::string tip = RowToolTip(table_, static_cast<std::size_t>(index.row()));
+    return tip.empty() ? QVariant() : QVariant(FromUtf8(tip));
   }
   if (role == Qt::TextAlignmentRole) {
     const bool centred =

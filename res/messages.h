@@ -26,6 +26,12 @@ inline std::string NotOnAdapterNetwork(std::string_view address, std::string_vie
   return std::string(address) + " is not on the network of adapter " + std::string(adapter);
 }
 
+// A row's tooltip: the adapter ("name (address/prefix)") its device answered
+// through.
+inline std::string FoundThroughAdapter(std::string_view adapter) {
+  return "Found through adapter " + std::string(adapter);
+}
+
 // "%u device found！", the same for one device and for none.
 inline std::string DevicesFound(unsigned count) {
   return std::to_string(count) + " device found！";

@@ -365,6 +365,8 @@ TEST_F(WindowTest, ScanListsEverySimulatedDeviceInBothLanguages) {
     Open(language);
     Table().AddDeviceRow({0, "10.9.9.9", "STALE001", "00:00:00:00:00:99"}, "198.18.9.9");
     ClickCell(0, kColumnSequence);
+    // A row found through no adapter has no tooltip.
+    EXPECT_FALSE(List()->model()->data(List()->model()->index(0, 1), Qt::ToolTipRole).isValid());
     const std::size_t before = simulator->Requests().size();
     Click(res::IDC_SCAN);
 
@@ -389,6 +391,10 @@ TEST_F(WindowTest, ScanListsEverySimulatedDeviceInBothLanguages) {
           device.staticIp,         device.macAddress,   FormatIpv4(HostAddress(row + 1))};
       for (int column = 0; column < kDeviceColumnCount; ++column) {
         EXPECT_EQ(model->data(model->index(row, column)).toString().toStdString(), shown[column])
+            << row << "," << column;
+        // Every cell's tooltip names the adapter the device answered through.
+        EXPECT_EQ(model->data(model->index(row, column), Qt::ToolTipRole).toString(),
+                  "Found through adapter v0 (198.18.0.1/16)")
             << row << "," << column;
       }
     }

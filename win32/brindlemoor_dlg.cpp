@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "presenter/row_tool_tip.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
 #include "table/cp936_text.h"
@@ -95,7 +96,9 @@ void CBrindlemoorDlg::ApplyButtonCaptions() {
 }
 
 void CBrindlemoorDlg::SetupDeviceTable() {
-  ListView_SetExtendedListViewStyle(list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES);
+  // The info tip names the adapter a row was found through.
+  ListView_SetExtendedListViewStyle(list_,
+                                    LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
   const auto columns = DeviceColumnsFor(language_);
   for (std::size_t index = 0; index < columns.size(); ++index) {
     std::wstring heading = Widen(columns[index].heading);
@@ -273,6 +276,9 @@ void CBrindlemoorDlg::OnNotify(NMHDR& header) {
       presenter_.OnCellDoubleClick((hit.flags & LVHT_ONITEM) ? hit.iItem : -1, hit.iSubItem);
       break;
     }
+    case LVN_GETINFOTIPW:
+      OnRowTip(reinterpret_cast<NMLVGETINFOTIPW&>(header));
+      break;
     case kListBeginScroll:
       OnEditorKillFocus();
       break;
@@ -294,6 +300,22 @@ void CBrindlemoorDlg::OnCellText(NMLVDISPINFOW& info) {
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(item.cchTextMax - 1));
   std::copy_n(text.data(), length, item.pszText);
   item.pszText[length] = L'\0';
+}
+
+void CBrindlemoorDlg::OnRowTip(NMLVGETINFOTIPW& tip) {
+  const DeviceTable& table = presenter_.Table();
+  if (!tip.pszText || tip.cchTextMax <= 0 || tip.iItem < 0 ||
+      static_cast<std::size_t>(tip.iItem) >= table.RowCount()) {
+    return;
+  }
+  const std::wstring adapter = Widen(RowToolTip(table, static_cast<std::size_t>(tip.iItem)));
+  if (adapter.empty()) return;
+  // A label too narrow for its text arrives with the text: the adapter follows it.
+  std::wstring text = tip.pszText;
+  text += text.empty() ? adapter : L"\r\n" + adapter;
+  const std::size_t length = std::min(text.size(), static_cast<std::size_t>(tip.cchTextMax - 1));
+  std::copy_n(text.data(), length, tip.pszText);
+  tip.pszText[length] = L'\0';
 }
 
 bool CBrindlemoorDlg::PaintMinimised() {

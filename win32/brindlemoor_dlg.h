@@ -41,6 +41,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void OnCommand(int id, int code);
   void OnNotify(NMHDR& header);
   void OnCellText(NMLVDISPINFOW& info);
+  void OnRowTip(NMLVGETINFOTIPW& tip);
   bool PaintMinimised();
   void OnAbout();
   // The editor lost the focus, Enter was pressed in it, or the table moved
