@@ -76,7 +76,8 @@ std::string DescribeRequest(std::span<const std::uint8_t> datagram,
 }  // namespace
 
 DeviceSimulator::DeviceSimulator(SimulatorOptions options)
-    : DeviceSimulator(options, MakeDevices(options.count, options.firstAddress)) {}
+    : DeviceSimulator(options,
+                      MakeDevices(options.count, options.firstAddress, options.firstNumber)) {}
 
 DeviceSimulator::DeviceSimulator(SimulatorOptions options, std::vector<SimulatedDevice> devices)
     : options_(std::move(options)),

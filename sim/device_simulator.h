@@ -36,6 +36,8 @@ struct SimulatorOptions {
   std::size_t count = 3;
   // Devices answer from consecutive addresses starting here (host order).
   std::optional<std::uint32_t> firstAddress;
+  // The number of the first device, so that devices of several simulators differ.
+  std::uint32_t firstNumber = 1;
   std::uint32_t bindAddress = 0;  // host order; 0 listens on every address
   std::uint16_t port = DEVICE_PORT;
   std::chrono::milliseconds rebootSilence{3000};
@@ -56,10 +58,12 @@ struct ReceivedRequest {
 
 // The devices' settings for a given count and first address: deterministic,
 // distinct serial numbers and MAC texts. Device i answers from the i-th address
-// from firstAddress on that ends neither in .0 nor in .255. Serial numbers
-// keep their 8 characters for up to 999999 devices.
+// from firstAddress on that ends neither in .0 nor in .255, and is numbered
+// firstNumber + i; serial numbers and MAC texts follow from the number alone.
+// Serial numbers keep their 8 characters up to number 999999.
 std::vector<SimulatedDevice> MakeDevices(std::size_t count,
-                                         std::optional<std::uint32_t> firstAddress);
+                                         std::optional<std::uint32_t> firstAddress,
+                                         std::uint32_t firstNumber = 1);
 
 // Stands in for a number of devices on UDP port 8010, on its own thread.
 class DeviceSimulator {

@@ -26,6 +26,7 @@ using brindlemoor::sim::SimulatorOptions;
 
 constexpr int kUsageError = 2;
 constexpr int kBindError = 1;
+constexpr std::uint32_t kLastDeviceNumber = 999999;  // the last with an 8-character serial number
 
 // An IPv4 address option, checked by the same text rules the tool uses.
 CLI::Validator Ipv4Address() {
@@ -47,7 +48,11 @@ int main(int argc, char** argv) {
   unsigned jitterMs = 0;
   bool quiet = false;
   app.add_option("--count", options.count, "Number of devices")
-      ->check(CLI::Range(1, 999999))
+      ->check(CLI::Range(1u, kLastDeviceNumber))
+      ->capture_default_str();
+  app.add_option("--first-number", options.firstNumber,
+                 "Number of the first device, which its serial number and MAC address follow")
+      ->check(CLI::Range(1u, kLastDeviceNumber))
       ->capture_default_str();
   app.add_option("--first-address", firstAddress,
                  "Devices answer from this address and the ones after it")
@@ -85,6 +90,11 @@ int main(int argc, char** argv) {
     return code == 0 ? 0 : kUsageError;
   }
 
+  if (options.firstNumber - 1 + options.count > kLastDeviceNumber) {
+    std::cerr << "brindlemoor-sim: --first-number and --count number devices past "
+              << kLastDeviceNumber << '\n';
+    return kUsageError;
+  }
   if (!firstAddress.empty()) {
     options.firstAddress = *ParseIpv4Text(firstAddress);
     if (*options.firstAddress == 0 || *options.firstAddress == brindlemoor::kAllOnesAddress) {

@@ -39,11 +39,12 @@ std::string MacText(unsigned long number) {
 }  // namespace
 
 std::vector<SimulatedDevice> MakeDevices(std::size_t count,
-                                         std::optional<std::uint32_t> firstAddress) {
+                                         std::optional<std::uint32_t> firstAddress,
+                                         std::uint32_t firstNumber) {
   constexpr std::uint32_t kFirstStaticAddress = 0xC0A80165;  // 192.168.1.101
   std::vector<SimulatedDevice> devices(count);
   for (std::size_t i = 0; i < count; ++i) {
-    const unsigned long number = i + 1;
+    const unsigned long number = firstNumber + i;
     DeviceRecord& settings = devices[i].settings;
     settings.dhcpMode = static_cast<std::uint32_t>(i % 2);
     settings.staticIp = FormatIpv4(HostAddressAt(kFirstStaticAddress, i));

@@ -22,7 +22,10 @@ std::string WhyNotIsolated() {
   if (!marker || std::string(marker) != "1") return "BRINDLEMOOR_ISOLATED is not set";
   ifaddrs* list = nullptr;
   if (getifaddrs(&list) != 0) return "the interfaces cannot be listed";
-  const std::set<std::string> allowed{"lo", "v0", "v1"};
+  std::set<std::string> allowed{"lo", "v0", "v1"};
+  // scripts/isolate --lans makes these in place of v0 and v1; their far ends
+  // sit in namespaces of the run's own.
+  if (std::getenv("BRINDLEMOOR_LANS")) allowed.insert({"lan1", "lan2", "lan3", "lan4"});
   std::string problem;
   for (const ifaddrs* entry = list; entry && problem.empty(); entry = entry->ifa_next) {
     if (!allowed.count(entry->ifa_name)) {

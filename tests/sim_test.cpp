@@ -164,6 +164,40 @@ TEST(MakeDevicesTest, GivesDistinctUsableSettingsAtTheNamespaceAddresses) {
   for (const auto& device : MakeDevices(3, std::nullopt)) EXPECT_EQ(device.address, 0u);
 }
 
+TEST(MakeDevicesTest, NumbersTheDevicesOfSeveralLansApart) {
+  // One simulator per LAN, each numbering its devices on from the last LAN's.
+  constexpr std::size_t kPerLan = 300;  // numbers past 255, where the MAC's next byte starts
+  const std::uint32_t firstAddresses[] = {Ip(198, 18, 1, 1), Ip(198, 18, 65, 1), Ip(198, 19, 1, 1)};
+  std::set<std::string> serials, macs;
+  for (std::size_t lan = 0; lan < std::size(firstAddresses); ++lan) {
+    const auto devices =
+        MakeDevices(kPerLan, firstAddresses[lan], static_cast<std::uint32_t>(1 + lan * kPerLan));
+    ASSERT_EQ(devices.size(), kPerLan);
+    EXPECT_EQ(devices.front().address, firstAddresses[lan]);
+    for (const auto& device : devices) {
+      serials.insert(device.settings.serialNumber);
+      macs.insert(device.settings.macAddress);
+    }
+  }
+  EXPECT_EQ(serials.size(), 3 * kPerLan);
+  EXPECT_EQ(macs.size(), 3 * kPerLan);
+
+  const struct {
+    std::uint32_t number;
+    const char* serial;
+    const char* mac;
+  } kNumbered[] = {
+      {1, "BM000001", "02:00:00:00:00:01"},
+      {301, "BM000301", "02:00:00:00:01:2D"},
+      {999999, "BM999999", "02:00:00:0F:42:3F"},  // the last the simulator offers
+  };
+  for (const auto& numbered : kNumbered) {
+    const auto settings = MakeDevices(1, std::nullopt, numbered.number).front().settings;
+    EXPECT_EQ(settings.serialNumber, numbered.serial);
+    EXPECT_EQ(settings.macAddress, numbered.mac);
+  }
+}
+
 struct DiscoveryCase {
   const char* name;
   bool ownAddresses;  // else the devices share the simulator's address
