@@ -40,6 +40,23 @@ std::string Details(const ExchangeContext& context, std::string_view target, boo
   return Joined(parts);
 }
 
+// Drops the adapters that are down or gone now, telling of each once: a
+// pass goes on through the others.
+void KeepAdaptersStillUp(ExchangeContext& context) {
+  const std::vector<NetworkAdapter> now = ListNetworkAdapters();
+  std::erase_if(context.adapters, [&](const NetworkAdapter& adapter) {
+    const bool up = std::any_of(now.begin(), now.end(), [&](const NetworkAdapter& current) {
+      return current.up && current.name == adapter.name && current.address == adapter.address;
+    });
+    const std::string trouble = messages::AdapterDown(adapter.Describe());
+    if (!up && std::find(context.troubles.begin(), context.troubles.end(), trouble) ==
+                   context.troubles.end()) {
+      context.troubles.push_back(trouble);
+    }
+    return !up;
+  });
+}
+
 }  // namespace
 
 std::vector<NetworkAdapter> DeviceCommands::BroadcastAdapters() const {
@@ -56,14 +73,20 @@ std::vector<NetworkAdapter> DeviceCommands::WaysTo(std::string_view target,
 CommandOutcome DeviceCommands::Scan() {
   ExchangeContext context = Context();
   context.adapters = BroadcastAdapters();
+  KeepAdaptersStillUp(context);
   if (context.adapters.empty()) {
-    return Outcome(CommandStatus::kNetworkUnusable, messages::kNoUsableAdapter);
+    return Outcome(CommandStatus::kNetworkUnusable, messages::kNoUsableAdapter,
+                   Joined(context.troubles));
   }
   context.clearTableOnceSent = true;
   int found = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   context.clearTableOnceSent = false;
   if (!context.networkFailure) {
-    found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
+    // An adapter may have gone down meanwhile; the others go on.
+    KeepAdaptersStillUp(context);
+    if (!context.adapters.empty()) {
+      found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
+    }
   }
   // Said once, in place of a count that would only stand for "nothing heard".
   if (context.networkFailure) {

@@ -26,6 +26,12 @@ inline std::string NotOnAdapterNetwork(std::string_view address, std::string_vie
   return std::string(address) + " is not on the network of adapter " + std::string(adapter);
 }
 
+// An adapter ("name (address/prefix)") a scan was to go out of that is down
+// or gone when a pass starts.
+inline std::string AdapterDown(std::string_view adapter) {
+  return std::string(adapter) + " is down: nothing was sent through it";
+}
+
 // A row's tooltip: the adapter ("name (address/prefix)") its device answered
 // through.
 inline std::string FoundThroughAdapter(std::string_view adapter) {

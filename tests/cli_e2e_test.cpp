@@ -281,6 +281,39 @@ TEST_F(CliTest, ScanWithoutDevicesListsNone) {
   EXPECT_EQ(result.err, messages::DevicesFound(0) + "\n");
 }
 
+// The namespace has one adapter a scan uses, v0; it can be chosen by name or
+// address, and a name that is none is refused before anything is sent.
+TEST_F(CliTest, AdaptersAreListedAndChosenByNameOrAddress) {
+  StartDevices(3);
+  const ProcessResult listed = RunCli({"adapters"});
+  EXPECT_EQ(listed.exitCode, 0) << listed.err;
+  const auto lines = Lines(listed.out);
+  ASSERT_FALSE(lines.empty());
+  EXPECT_EQ(lines[0].rfind("NAME", 0), 0u) << lines[0];
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& line) {
+                            return line.rfind("v0 ", 0) == 0 &&
+                                   line.find(" 198.18.0.1/16  198.18.255.255  up     yes") !=
+                                       std::string::npos;
+                          }),
+            1)
+      << listed.out;
+
+  for (const std::string chosen : {"v0", "198.18.0.1"}) {
+    const ProcessResult result = RunCli({"scan", "--format", "json", "--adapter", chosen});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ExpectJsonListsTheDevices(result.out);
+  }
+  const std::size_t sent = Requests().size();
+  const ProcessResult refused = RunCli({"scan", "--adapter", "v0", "--adapter", "nosuch0"});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, std::string(messages::kFormatError) +
+                             " (--adapter: no adapter is named nosuch0 or has that address; "
+                             "brindlemoor-cli adapters lists them)\n");
+  EXPECT_EQ(Requests().size(), sent);
+}
+
 TEST_F(CliTest, ScanTimingTellsEachPassBeforeTheCount) {
   struct Case {
     std::size_t devices;

@@ -1,0 +1,312 @@
+// Discovery and commands on a computer with several networks: the layout of
+// `scripts/isolate --lans 3`, where LAN K is 198.18.((K-1)*64).0/18 with this
+// computer at .1 on adapter lanK, devices in a namespace of their own behind
+// it, the default route through lan1, and LAN 3's devices answering from
+// 198.19.0.0/16, outside their LAN's network.
+#include <fcntl.h>
+#include <sched.h>
+#include <unistd.h>
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <cstdlib>
+#include <future>
+#include <memory>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "exchange/command_exchange.h"
+#include "exchange/device_commands.h"
+#include "network/network_adapters.h"
+#include "protocol/ipv4_text.h"
+#include "protocol/packet.h"
+#include "res/messages.h"
+#include "sim/device_simulator.h"
+
+namespace brindlemoor {
+namespace {
+
+using namespace std::chrono_literals;
+
+constexpr int kLans = 3;
+constexpr std::size_t kDevicesPerLan = 5;
+
+// This computer's address on LAN `lan` (1-based).
+std::uint32_t AdapterAddress(int lan) {
+  return *ParseIpv4Text("198.18." + std::to_string((lan - 1) * 64) + ".1");
+}
+// Where LAN `lan`'s devices answer from.
+std::uint32_t FirstDeviceAddress(int lan) {
+  if (lan == 3) return *ParseIpv4Text("198.19.1.1");
+  return *ParseIpv4Text("198.18." + std::to_string((lan - 1) * 64 + 1) + ".1");
+}
+
+class NoticeCollector : public Notifier {
+ public:
+  void Notify(std::string_view message) override { messages.emplace_back(message); }
+  std::vector<std::string> messages;
+};
+
+// Devices in the namespace of one LAN: the simulator's sockets and thread are
+// made by a thread that entered that namespace, so they live there.
+class LanDevices {
+ public:
+  LanDevices(int lan, std::vector<sim::SimulatedDevice> devices) {
+    sim::SimulatorOptions options;
+    options.count = devices.size();
+    options.firstAddress = FirstDeviceAddress(lan);
+    simulator_ = std::make_unique<sim::DeviceSimulator>(options, std::move(devices));
+    std::string error;
+    bool started = false;
+    std::thread([&] {
+      const std::string path = "/run/netns/lan" + std::to_string(lan);
+      const int space = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+      if (space < 0 || setns(space, CLONE_NEWNET) != 0) {
+        error = "cannot enter " + path;
+      } else {
+        started = simulator_->Start(&error);
+      }
+      if (space >= 0) close(space);
+    }).join();
+    EXPECT_TRUE(started) << error;
+  }
+  ~LanDevices() { simulator_->Stop(); }
+
+  std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
+  std::size_t RequestsOf(std::uint32_t command) const {
+    std::size_t count = 0;
+    for (const auto& request : Requests()) count += IsPacketOf(request.bytes, command);
+    return count;
+  }
+
+ private:
+  std::unique_ptr<sim::DeviceSimulator> simulator_;
+};
+
+// Device numbers, and so serial numbers and MAC texts, differ between LANs.
+std::vector<sim::SimulatedDevice> DevicesOfLan(int lan, std::size_t count = kDevicesPerLan) {
+  return sim::MakeDevices(count, FirstDeviceAddress(lan), 1 + (lan - 1) * 1000);
+}
+
+class MultiLanTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    const char* lans = std::getenv("BRINDLEMOOR_LANS");
+    ASSERT_TRUE(lans && std::atoi(lans) == kLans) << "runs inside scripts/isolate --lans " << kLans;
+  }
+
+  void StartEveryLan() {
+    for (int lan = 1; lan <= kLans; ++lan) {
+      lans_.push_back(std::make_unique<LanDevices>(lan, DevicesOfLan(lan)));
+    }
+  }
+
+  static NetworkAdapter Adapter(int lan) {
+    const auto adapter = FindAdapter(ListNetworkAdapters(), "lan" + std::to_string(lan));
+    EXPECT_TRUE(adapter) << "lan" << lan;
+    return adapter.value_or(NetworkAdapter{});
+  }
+
+  // The rows' live addresses, and the adapter each came through.
+  static std::multiset<std::pair<std::string, std::string>> Rows(const DeviceTable& table) {
+    std::multiset<std::pair<std::string, std::string>> rows;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+      const NetworkAdapter* adapter = table.AdapterOf(row);
+      rows.emplace(table.Cell(row, kColumnLiveIp), adapter ? adapter->name : "");
+    }
+    return rows;
+  }
+
+  static std::multiset<std::pair<std::string, std::string>> Expected(std::vector<int> lans) {
+    std::multiset<std::pair<std::string, std::string>> rows;
+    for (const int lan : lans) {
+      for (const auto& device : DevicesOfLan(lan)) {
+        rows.emplace(FormatIpv4(device.address), "lan" + std::to_string(lan));
+      }
+    }
+    return rows;
+  }
+
+  // The row showing `liveAddress`.
+  static std::optional<std::size_t> RowOf(const DeviceTable& table, std::uint32_t liveAddress) {
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+      if (table.Cell(row, kColumnLiveIp) == FormatIpv4(liveAddress)) return row;
+    }
+    return std::nullopt;
+  }
+
+  std::vector<std::unique_ptr<LanDevices>> lans_;
+  NoticeCollector notices_;
+};
+
+TEST_F(MultiLanTest, EveryUsableAdapterIsListed) {
+  std::vector<std::string> usable;
+  for (const NetworkAdapter& adapter : UsableAdapters(ListNetworkAdapters())) {
+    usable.push_back(adapter.Describe());
+  }
+  EXPECT_THAT(usable,
+              ::testing::UnorderedElementsAre("lan1 (198.18.0.1/18)", "lan2 (198.18.64.1/18)",
+                                              "lan3 (198.18.128.1/18)"));
+}
+
+// What a single socket bound to every address sees: the routes send its
+// broadcast out of lan1 only.
+TEST_F(MultiLanTest, ABroadcastTheRoutesChooseFindsTheFirstLanOnly) {
+  StartEveryLan();
+  DeviceTable table;
+  ExchangeContext context(notices_);
+  SendDeviceCommand(table, kBroadcastTarget, CMD_DISCOVER, {}, context);
+  EXPECT_FALSE(context.networkFailure);
+  std::multiset<std::pair<std::string, std::string>> expected;
+  for (const auto& device : DevicesOfLan(1)) expected.emplace(FormatIpv4(device.address), "");
+  EXPECT_EQ(Rows(table), expected);
+  EXPECT_EQ(lans_[1]->RequestsOf(CMD_DISCOVER), 0u);
+  EXPECT_EQ(lans_[2]->RequestsOf(CMD_DISCOVER), 0u);
+}
+
+TEST_F(MultiLanTest, ScanFindsEveryDeviceOnEveryLanWithItsAdapter) {
+  StartEveryLan();
+  DeviceTable table;
+  DeviceCommands commands(table, notices_);
+  const CommandOutcome outcome = commands.Scan();
+  EXPECT_EQ(outcome.status, CommandStatus::kSuccess) << outcome.detail;
+  EXPECT_EQ(outcome.message, messages::DevicesFound(kLans * kDevicesPerLan));
+  EXPECT_EQ(outcome.detail, "");
+  EXPECT_EQ(Rows(table), Expected({1, 2, 3}));
+  // One request per pass reached each LAN.
+  for (const auto& lan : lans_) EXPECT_EQ(lan->RequestsOf(CMD_DISCOVER), 2u);
+  EXPECT_TRUE(notices_.messages.empty());
+}
+
+TEST_F(MultiLanTest, ChosenAdaptersRestrictTheScan) {
+  StartEveryLan();
+  DeviceTable table;
+  DeviceCommands commands(table, notices_);
+  commands.ChooseAdapters({Adapter(2), Adapter(3)});
+  EXPECT_EQ(commands.Scan().status, CommandStatus::kSuccess);
+  EXPECT_EQ(Rows(table), Expected({2, 3}));
+  EXPECT_EQ(lans_[0]->RequestsOf(CMD_DISCOVER), 0u);
+}
+
+// Set and Reboot of a row go out of the adapter it was found through, also
+// to an address outside that adapter's network.
+TEST_F(MultiLanTest, SetAndRebootReachADeviceOnTheThirdLan) {
+  StartEveryLan();
+  DeviceTable table;
+  DeviceCommands commands(table, notices_);
+  ASSERT_EQ(commands.Scan().status, CommandStatus::kSuccess);
+  const std::uint32_t device = FirstDeviceAddress(3) + 1;
+  const auto row = RowOf(table, device);
+  ASSERT_TRUE(row);
+  table.SetCell(*row, kColumnStaticIp, "198.19.7.7");
+
+  const CommandOutcome set = commands.SetConfig(row);
+  EXPECT_EQ(set.status, CommandStatus::kSuccess) << set.message << " " << set.detail;
+  const CommandOutcome reboot = commands.Reboot(row);
+  EXPECT_EQ(reboot.status, CommandStatus::kSuccess) << reboot.message << " " << reboot.detail;
+
+  const auto requests = lans_[2]->Requests();
+  std::vector<std::pair<std::uint32_t, std::uint32_t>> commandsToDevice;
+  for (const auto& request : requests) {
+    if (request.to != kAllOnesAddress) {
+      commandsToDevice.emplace_back(
+          IsPacketOf(request.bytes, CMD_SET_CONFIG) ? CMD_SET_CONFIG : CMD_REBOOT, request.to);
+      EXPECT_EQ(request.from.address, AdapterAddress(3));
+    }
+  }
+  EXPECT_THAT(commandsToDevice, ::testing::ElementsAre(std::pair{CMD_SET_CONFIG, device},
+                                                       std::pair{CMD_REBOOT, device}));
+  EXPECT_EQ(lans_[0]->RequestsOf(CMD_SET_CONFIG) + lans_[1]->RequestsOf(CMD_SET_CONFIG), 0u);
+  EXPECT_EQ(lans_[0]->RequestsOf(CMD_REBOOT) + lans_[1]->RequestsOf(CMD_REBOOT), 0u);
+}
+
+// A device that does not answer at an address outside its adapter's network:
+// the failure says why it may not have.
+TEST_F(MultiLanTest, FailureNamesAnAddressOutsideTheAdaptersNetwork) {
+  StartEveryLan();
+  DeviceTable table;
+  DeviceCommands commands(table, notices_);
+  ASSERT_EQ(commands.Scan().status, CommandStatus::kSuccess);
+  const auto row = RowOf(table, FirstDeviceAddress(3));
+  ASSERT_TRUE(row);
+  table.SetCell(*row, kColumnLiveIp, "198.19.200.200");  // nobody there
+  for (const CommandOutcome& outcome : {commands.SetConfig(row), commands.Reboot(row)}) {
+    EXPECT_EQ(outcome.status, CommandStatus::kFailed);
+    EXPECT_EQ(outcome.message, messages::kFail);
+    EXPECT_EQ(outcome.detail,
+              messages::NotOnAdapterNetwork("198.19.200.200", "lan3 (198.18.128.1/18)"));
+  }
+  // Inside the network, silence says nothing more.
+  const auto inside = RowOf(table, FirstDeviceAddress(2));
+  ASSERT_TRUE(inside);
+  table.SetCell(*inside, kColumnLiveIp, "198.18.100.100");
+  const CommandOutcome outcome = commands.SetConfig(inside);
+  EXPECT_EQ(outcome.status, CommandStatus::kFailed);
+  EXPECT_EQ(outcome.detail, "");
+}
+
+// One device heard on two networks: one row, through the adapter whose reply
+// came first.
+TEST_F(MultiLanTest, RepliesThroughTwoAdaptersMakeOneRow) {
+  auto sameDevice = DevicesOfLan(1, 1);
+  LanDevices first(1, sameDevice);
+  auto onSecond = sameDevice;
+  onSecond[0].address = FirstDeviceAddress(2);
+  LanDevices second(2, onSecond);
+  DeviceTable table;
+  DeviceCommands commands(table, notices_);
+  EXPECT_EQ(commands.Scan().message, messages::DevicesFound(1));
+  ASSERT_EQ(table.RowCount(), 1u);
+  ASSERT_NE(table.AdapterOf(0), nullptr);
+  const std::string through = table.AdapterOf(0)->name;
+  EXPECT_EQ(table.Cell(0, kColumnLiveIp),
+            FormatIpv4(FirstDeviceAddress(through == "lan1" ? 1 : 2)));
+  EXPECT_EQ(first.RequestsOf(CMD_DISCOVER), 2u);
+  EXPECT_EQ(second.RequestsOf(CMD_DISCOVER), 2u);
+}
+
+// lan2 is taken down while the first pass waits: the scan goes on through
+// the others, finds their devices and tells what failed.
+TEST_F(MultiLanTest, AnAdapterGoingDownMidScanDoesNotStopTheOthers) {
+  StartEveryLan();
+  DeviceTable table;
+  DeviceCommands commands(table, notices_);
+  auto scan = std::async(std::launch::async, [&] { return commands.Scan(); });
+  std::this_thread::sleep_for(300ms);
+  ASSERT_EQ(std::system("ip link set lan2 down"), 0);
+  const CommandOutcome outcome = scan.get();
+  EXPECT_EQ(outcome.status, CommandStatus::kSuccess);
+  auto rows = Rows(table);
+  const auto expected = Expected({1, 3});
+  for (const auto& row : expected) EXPECT_EQ(rows.count(row), 1u) << row.first;
+  // lan2's devices had answered the first pass before it went down.
+  EXPECT_EQ(rows.size(), kLans * kDevicesPerLan);
+  EXPECT_EQ(outcome.detail, messages::AdapterDown("lan2 (198.18.64.1/18)"));
+}
+
+TEST_F(MultiLanTest, NoUsableAdapterIsSaidPlainlyAndKeepsTheList) {
+  for (int lan = 1; lan <= kLans; ++lan) {
+    ASSERT_EQ(std::system(("ip link set lan" + std::to_string(lan) + " down").c_str()), 0);
+  }
+  DeviceTable table;
+  table.AddDeviceRow(DeviceRecord{0, "10.0.0.1", "AB12CD34", "00:11:22:33:44:55"}, "198.18.0.9");
+  DeviceCommands commands(table, notices_);
+  const CommandOutcome outcome = commands.Scan();
+  EXPECT_EQ(outcome.status, CommandStatus::kNetworkUnusable);
+  EXPECT_EQ(outcome.message, messages::kNoUsableAdapter);
+  EXPECT_EQ(outcome.detail, "");
+  EXPECT_EQ(table.RowCount(), 1u);
+  // Chosen by name, a down adapter is named.
+  commands.ChooseAdapters({Adapter(2)});
+  const CommandOutcome chosen = commands.Scan();
+  EXPECT_EQ(chosen.status, CommandStatus::kNetworkUnusable);
+  EXPECT_EQ(chosen.detail, messages::AdapterDown("lan2 (198.18.64.1/18)"));
+  EXPECT_EQ(table.RowCount(), 1u);
+}
+
+}  // namespace
+}  // namespace brindlemoor
