@@ -20,6 +20,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_runner.h"
 #include "exchange/udp_socket.h"
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"
@@ -85,18 +86,6 @@ std::vector<std::string> SetCommand(const std::string& option = "", const std::s
   return arguments;
 }
 
-// The command that runs the tool: the binary built beside this suite, or the
-// words of BRINDLEMOOR_CLI_COMMAND, separated by spaces: a runner and a
-// binary (scripts/test-windows: "scripts/wine-run .../brindlemoor-cli.exe").
-std::vector<std::string> CliCommand() {
-  const char* command = std::getenv("BRINDLEMOOR_CLI_COMMAND");
-  if (!command || !*command) return {BRINDLEMOOR_CLI};
-  std::vector<std::string> words;
-  std::istringstream stream(command);
-  for (std::string word; stream >> word;) words.push_back(word);
-  return words;
-}
-
 class CliTest : public ::testing::Test {
  protected:
   void TearDown() override {
@@ -119,17 +108,7 @@ class CliTest : public ::testing::Test {
 
   static ProcessResult RunCli(std::vector<std::string> arguments,
                               const std::optional<std::string>& stdoutFile = std::nullopt) {
-    static const std::vector<std::string> command = CliCommand();
-    arguments.insert(arguments.begin(), command.begin(), command.end());
-    ProcessResult result = tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
-    // The tool names the reason of every failure. Under a runner (Wine), a
-    // rare start-up failure of the runner itself ends with status 1 and no
-    // word before the tool ran: that one is run once more.
-    if (command.size() > 1 && result.exitCode == 1 && result.out.empty() && result.err.empty()) {
-      std::cerr << "note: the runner ended without a word; running the command once more\n";
-      result = tests::RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
-    }
-    return result;
+    return tests::RunCli(std::move(arguments), stdoutFile);
   }
 
   std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }

@@ -15,10 +15,12 @@
 #include <future>
 #include <memory>
 #include <set>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "cli_runner.h"
 #include "exchange/command_exchange.h"
 #include "exchange/device_commands.h"
 #include "network/network_adapters.h"
@@ -137,6 +139,13 @@ class MultiLanTest : public ::testing::Test {
       if (table.Cell(row, kColumnLiveIp) == FormatIpv4(liveAddress)) return row;
     }
     return std::nullopt;
+  }
+
+  // Requests the devices of LAN `index + 1` received for `address` alone.
+  std::size_t RequestsTo(std::size_t index, std::uint32_t address) const {
+    std::size_t count = 0;
+    for (const auto& request : lans_[index]->Requests()) count += request.to == address;
+    return count;
   }
 
   std::vector<std::unique_ptr<LanDevices>> lans_;
@@ -286,6 +295,45 @@ TEST_F(MultiLanTest, AnAdapterGoingDownMidScanDoesNotStopTheOthers) {
   // lan2's devices had answered the first pass before it went down.
   EXPECT_EQ(rows.size(), kLans * kDevicesPerLan);
   EXPECT_EQ(outcome.detail, messages::AdapterDown("lan2 (198.18.64.1/18)"));
+}
+
+// The same through the command line, also as built for Windows
+// (scripts/test-windows runs these cases against brindlemoor-cli.exe).
+TEST_F(MultiLanTest, CommandLineScansEveryLanAndSendsOutOfTheChosenAdapter) {
+  StartEveryLan();
+  const auto scan = tests::RunCli({"scan", "--format", "csv"});
+  EXPECT_EQ(scan.exitCode, 0) << scan.err;
+  EXPECT_EQ(scan.err, messages::DevicesFound(kLans * kDevicesPerLan) + "\n");
+  std::multiset<std::pair<std::string, std::string>> rows;
+  std::istringstream lines(scan.out);
+  std::string line;
+  std::getline(lines, line);  // the headings
+  while (std::getline(lines, line)) {
+    std::vector<std::string> fields;
+    std::istringstream record(line.substr(0, line.size() - 1));  // without the CR
+    for (std::string field; std::getline(record, field, ',');) fields.push_back(field);
+    ASSERT_EQ(fields.size(), 8u) << line;
+    rows.emplace(fields[kColumnLiveIp], fields[6]);
+  }
+  EXPECT_EQ(rows, Expected({1, 2, 3}));
+
+  const auto device = DevicesOfLan(3)[1];
+  const std::string target = FormatIpv4(device.address);
+  const auto set =
+      tests::RunCli({"set", "--target", target, "--sn", "AB12CD34", "--dhcp", "1", "--static-ip",
+                     "198.19.7.7", "--mac", device.settings.macAddress, "--adapter", "lan3"});
+  EXPECT_EQ(set.exitCode, 0) << set.err;
+  EXPECT_EQ(set.out, std::string(messages::kSuccess) + "\n");
+  const auto reboot = tests::RunCli({"reboot", "--target", target, "--adapter", "198.18.128.1"});
+  EXPECT_EQ(reboot.exitCode, 0) << reboot.err;
+  EXPECT_EQ(RequestsTo(2, device.address), 2u);
+
+  // The routes alone lead out of lan1, where no device has that address.
+  const std::uint32_t other = DevicesOfLan(3)[2].address;
+  const auto routed = tests::RunCli({"reboot", "--target", FormatIpv4(other)});
+  EXPECT_EQ(routed.exitCode, 1);
+  EXPECT_EQ(routed.err, std::string(messages::kFail) + "\n");
+  EXPECT_EQ(RequestsTo(2, other), 0u);
 }
 
 TEST_F(MultiLanTest, NoUsableAdapterIsSaidPlainlyAndKeepsTheList) {
