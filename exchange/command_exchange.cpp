@@ -14,6 +14,7 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
     return 0;
   }
   CNetProcApp exchange(context.notifier, context.timing);
+  exchange.Observe(context.observer);
   const auto request =
       EncodePacket(command, command == CMD_SET_CONFIG ? body : std::span<const std::uint8_t>{});
   if (!exchange.OpenEndpoint(target, context.adapters)) {
@@ -26,6 +27,7 @@ int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t
     return 0;
   }
   if (context.clearTableOnceSent) table.Clear();
+  if (context.observer) context.observer->OnRequestSent();
   const int result = command == CMD_SET_CONFIG
                          ? static_cast<int>(exchange.AwaitSetResult(context.requestedStaticAddress))
                          : exchange.CollectDeviceReplies(table, context.watch);

@@ -45,6 +45,8 @@ struct ExchangeContext {
   std::optional<std::string> networkFailure;
   // The ways that failed while others worked, appended by every exchange.
   std::vector<std::string> troubles;
+  // When set, follows each exchange and may stop it.
+  ExchangeObserver* observer = nullptr;
   // When set, every exchange that sent its request appends its times.
   std::vector<ExchangeTimes>* times = nullptr;
 };

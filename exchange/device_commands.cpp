@@ -81,7 +81,8 @@ CommandOutcome DeviceCommands::Scan() {
   context.clearTableOnceSent = true;
   int found = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
   context.clearTableOnceSent = false;
-  if (!context.networkFailure) {
+  const bool stopped = observer_ && observer_->StopRequested();
+  if (!context.networkFailure && !stopped) {
     // An adapter may have gone down meanwhile; the others go on.
     KeepAdaptersStillUp(context);
     if (!context.adapters.empty()) {

@@ -8,6 +8,7 @@
 
 #include "exchange/command_exchange.h"
 #include "exchange/command_outcome.h"
+#include "exchange/exchange_observer.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "network/network_adapters.h"
@@ -53,6 +54,10 @@ class DeviceCommands {
   // every one that can broadcast.
   void ChooseAdapters(std::vector<NetworkAdapter> adapters) { chosen_ = std::move(adapters); }
 
+  // From now on, `observer` follows every exchange a command runs and may
+  // stop it; a stopped scan skips the rest of its passes.
+  void Observe(ExchangeObserver* observer) { observer_ = observer; }
+
   // From now on, every exchange a command runs appends its times here.
   void RecordExchangeTimes(std::vector<ExchangeTimes>* times) { times_ = times; }
 
@@ -60,6 +65,7 @@ class DeviceCommands {
   ExchangeContext Context() const {
     ExchangeContext context(notifier_, timing_);
     context.times = times_;
+    context.observer = observer_;
     return context;
   }
   // The adapters a broadcast goes out of: those chosen, or every one that can
@@ -73,6 +79,7 @@ class DeviceCommands {
   Notifier& notifier_;
   ExchangeTiming timing_;
   std::vector<ExchangeTimes>* times_ = nullptr;
+  ExchangeObserver* observer_ = nullptr;
   std::vector<NetworkAdapter> chosen_;
 };
 

@@ -9,6 +9,11 @@
 #include "res/messages.h"
 
 namespace brindlemoor {
+namespace {
+
+constexpr std::chrono::milliseconds kStopCheckInterval{20};
+
+}  // namespace
 
 CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing)
     : notifier_(notifier), timing_(timing) {
@@ -105,11 +110,14 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
   lastReply_.reset();
   const auto deadline = [&] { return std::min(lastReply + timing_.silence, bound); };
   std::vector<bool> readable;
+  const auto stopRequested = [&] { return observer_ && observer_->StopRequested(); };
   while (!sockets.empty()) {
     const auto now = Clock::now();
-    if (now >= deadline()) return;
-    const auto ready = UdpSocket::WaitAnyReadable(
-        sockets, std::chrono::ceil<std::chrono::milliseconds>(deadline() - now), readable);
+    if (now >= deadline() || stopRequested()) return;
+    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline() - now);
+    // Looks for a stop this often, so that one ends the wait at once.
+    if (observer_) wait = std::min(wait, kStopCheckInterval);
+    const auto ready = UdpSocket::WaitAnyReadable(sockets, wait, readable);
     if (ready == UdpSocket::Wait::kError) return;
     if (ready == UdpSocket::Wait::kTimeout) continue;
 
@@ -134,10 +142,11 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
           if (intake == Intake::kPassedOver) continue;
           lastReply = arrived;
           lastReply_ = arrived;
+          if (observer_) observer_->OnReply(arrived);
           if (intake == Intake::kDone) return;
         }
         // A flood that never lets the socket run dry still ends the wait.
-        if (arrived >= deadline()) return;
+        if (arrived >= deadline() || stopRequested()) return;
       }
     }
   }
@@ -145,8 +154,6 @@ void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
 
 int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   if (ways_.empty()) return 0;
-  // Views learn of the new rows once, when the collection ends.
-  const DeviceTable::AppendBatch batch(table);
   int added = 0;
   ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from,
                           const NetworkAdapter* adapter) {

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/exchange_observer.h"
 #include "exchange/notifier.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
@@ -69,6 +70,10 @@ class CNetProcApp {
   // or 0 when none comes. After a broadcast, any sender counts.
   std::uint32_t AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress);
 
+  // From now on the receive loops tell `observer` of each reply and end as
+  // soon as it asks them to stop.
+  void Observe(ExchangeObserver* observer) { observer_ = observer; }
+
   int ReceiveBufferBytes() const { return receiveBufferBytes_; }
   // When the last reply of the latest receive loop arrived, if any did.
   std::optional<std::chrono::steady_clock::time_point> LastReplyTime() const { return lastReply_; }
@@ -92,6 +97,7 @@ class CNetProcApp {
 
   SocketLibrary library_;
   Notifier& notifier_;
+  ExchangeObserver* observer_ = nullptr;
   ExchangeTiming timing_;
   std::string target_;
   Ipv4Endpoint remote_;

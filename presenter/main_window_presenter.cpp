@@ -1,13 +1,17 @@
 #include "presenter/main_window_presenter.h"
 
+#include <algorithm>
+#include <chrono>
+#include <utility>
+
 #include "res/messages.h"
 
 namespace brindlemoor {
 
 MainWindowPresenter::MainWindowPresenter(MainWindowView& view, ExchangeTiming timing)
-    : view_(view), commands_(table_, *this, timing) {}
+    : view_(view), timing_(timing) {}
 
-void MainWindowPresenter::Notify(std::string_view message) { view_.ShowMessage(message, {}); }
+MainWindowPresenter::~MainWindowPresenter() = default;
 
 void MainWindowPresenter::Report(const CommandOutcome& outcome) {
   view_.ShowMessage(outcome.message, outcome.detail);
@@ -21,21 +25,93 @@ bool MainWindowPresenter::SettleEdit() {
 }
 
 void MainWindowPresenter::OnScan() {
+  if (running_) {
+    if (runningState_ == CommandState::kScanning) running_->Stop();
+    return;
+  }
   if (!SettleEdit()) return;
-  view_.SetBusy(true);
-  const CommandOutcome outcome = commands_.Scan();
-  view_.SetBusy(false);
-  Report(outcome);
+  Start([](DeviceCommands& commands) { return commands.Scan(); }, CommandState::kScanning);
 }
 
 void MainWindowPresenter::OnSetConfig() {
-  if (!SettleEdit()) return;
-  Report(commands_.SetConfig(view_.SelectedRow()));
+  if (running_ || !SettleEdit()) return;
+  const auto row = view_.SelectedRow();
+  if (!row) return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+  // The row as it stands at the press; the command works on a copy.
+  RowSettings settings = table_.ReadRow(*row);
+  Start(
+      [settings = std::move(settings)](DeviceCommands& commands) {
+        std::vector<NetworkAdapter> through;
+        if (settings.adapter) through.push_back(*settings.adapter);
+        return commands.SendSettings(settings.record, settings.target, std::move(through));
+      },
+      CommandState::kSending);
 }
 
 void MainWindowPresenter::OnReboot() {
-  if (!SettleEdit()) return;
-  Report(commands_.Reboot(view_.SelectedRow()));
+  if (running_ || !SettleEdit()) return;
+  const auto row = view_.SelectedRow();
+  if (!row) return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+  std::string target = table_.Cell(*row, kColumnLiveIp);
+  std::string mac = table_.Cell(*row, kColumnMac);
+  std::vector<NetworkAdapter> through;
+  if (const NetworkAdapter* adapter = table_.AdapterOf(*row)) through.push_back(*adapter);
+  Start(
+      [target = std::move(target), mac = std::move(mac),
+       through = std::move(through)](DeviceCommands& commands) {
+        return commands.RebootDevice(target, mac, through);
+      },
+      CommandState::kSending);
+}
+
+void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {
+  running_ = std::make_unique<BackgroundCommand>(std::move(command), timing_);
+  runningState_ = state;
+  view_.ShowCommandState(state);
+  if (state == CommandState::kScanning) ShowScanProgress();
+}
+
+void MainWindowPresenter::OnTick() {
+  if (!running_ || inTick_) return;
+  inTick_ = true;
+  BackgroundCommand::Update update = running_->Take();
+  // Rows become visible in one batch per tick, however many arrived.
+  {
+    const DeviceTable::AppendBatch batch(table_);
+    if (update.cleared) table_.Clear();
+    for (const BackgroundCommand::RowCopy& row : update.rows) {
+      table_.AddRowCopy(row.cells, row.adapter ? &*row.adapter : nullptr);
+    }
+  }
+  if (runningState_ == CommandState::kScanning) ShowScanProgress();
+  for (const std::string& notice : update.notices) view_.ShowMessage(notice, {});
+  inTick_ = false;
+  if (update.outcome) Finish(*update.outcome);
+}
+
+void MainWindowPresenter::Finish(const CommandOutcome& outcome) {
+  running_.reset();
+  runningState_ = CommandState::kIdle;
+  view_.ShowCommandState(CommandState::kIdle);
+  view_.ShowProgress({});
+  Report(outcome);
+}
+
+void MainWindowPresenter::ShowScanProgress() {
+  const BackgroundCommand::Progress progress = running_->CurrentProgress();
+  std::optional<double> sinceLastReply;
+  if (progress.lastReply) {
+    sinceLastReply =
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - *progress.lastReply)
+            .count();
+  }
+  view_.ShowProgress(messages::ScanProgress(std::max(progress.requestsSent, 1),
+                                            progress.rowsAdded, sinceLastReply));
+}
+
+void MainWindowPresenter::OnClose() {
+  running_.reset();
+  runningState_ = CommandState::kIdle;
 }
 
 void MainWindowPresenter::OnCellDoubleClick(int row, int column) {

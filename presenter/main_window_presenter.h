@@ -2,7 +2,10 @@
 
 #include <string_view>
 
+#include <memory>
+
 #include "exchange/device_commands.h"
+#include "presenter/background_command.h"
 #include "exchange/notifier.h"
 #include "presenter/main_window_view.h"
 #include "table/cell_editing.h"
@@ -14,17 +17,27 @@ namespace brindlemoor {
 // command runs when, how an open edit is settled first, where the cell
 // editor goes, and what the user is told. A window forwards its events here
 // and draws what the view is asked to show.
-class MainWindowPresenter : private Notifier {
+class MainWindowPresenter {
  public:
   MainWindowPresenter(MainWindowView& view, ExchangeTiming timing = {});
+  ~MainWindowPresenter();
+  MainWindowPresenter(const MainWindowPresenter&) = delete;
+  MainWindowPresenter& operator=(const MainWindowPresenter&) = delete;
 
   DeviceTable& Table() { return table_; }
 
   // The three command buttons. An open edit is settled first; when it is
-  // refused, the command does not run.
+  // refused, the command does not run. Each runs in the background and ends
+  // with its message; Scan, pressed while a scan runs, stops it.
   void OnScan();
   void OnSetConfig();
   void OnReboot();
+  // The window's tick while a command runs: rows arrived so far are shown,
+  // the progress told, and an ended command reported.
+  void OnTick();
+  // The window closes: a running command is stopped and waited for.
+  void OnClose();
+  bool CommandRunning() const { return running_ != nullptr; }
 
   // A double click on a cell (row -1: not on a row).
   void OnCellDoubleClick(int row, int column);
@@ -45,16 +58,21 @@ class MainWindowPresenter : private Notifier {
   void ForgetRefusal() { refusalPending_ = false; }
 
  private:
-  void Notify(std::string_view message) override;
   // False when an open edit was refused.
   bool SettleEdit();
   void Report(const CommandOutcome& outcome);
+  void Start(BackgroundCommand::Command command, CommandState state);
+  void Finish(const CommandOutcome& outcome);
+  void ShowScanProgress();
 
   MainWindowView& view_;
   DeviceTable table_;
-  DeviceCommands commands_;
+  ExchangeTiming timing_;
   CellEditSession editSession_;
   bool refusalPending_ = false;
+  std::unique_ptr<BackgroundCommand> running_;
+  CommandState runningState_ = CommandState::kIdle;
+  bool inTick_ = false;  // a message box of a tick runs the window's loop, and ticks on
 };
 
 }  // namespace brindlemoor

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <string>
@@ -15,6 +16,17 @@ struct CellGeometry {
   int columnWidth = 0;    // the column's width, which the editor takes
   PixelPoint listOrigin;  // the list's outer top-left corner in the window's client coordinates
 };
+
+// What runs while the window stays free.
+enum class CommandState {
+  kIdle,
+  kScanning,  // Scan reads "Stop" (停止) and stops the scan; Set and Reboot are disabled
+  kSending,   // Set or Reboot runs: the three command buttons are disabled
+};
+
+// How often a window calls the presenter's OnTick while a command runs: rows
+// show within this of their arrival, in one batch per tick.
+inline constexpr std::chrono::milliseconds kTickInterval{40};
 
 // What the main window's presenter asks of a window: drawing, input and the
 // platform's calls. Every rule of what happens lives in the presenter.
@@ -39,8 +51,13 @@ class MainWindowView {
   // A modal message box over the window: `detail`, when not empty, is a
   // second line saying why.
   virtual void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) = 0;
-  // The wait cursor, while a scan runs.
-  virtual void SetBusy(bool busy) = 0;
+  // Shows what runs (see CommandState), with the arrow-and-hourglass cursor
+  // while anything does, and calls OnTick every kTickInterval until the
+  // state is kIdle again.
+  virtual void ShowCommandState(CommandState state) = 0;
+  // The progress of a running command, in the window's title; empty gives
+  // the title back its caption.
+  virtual void ShowProgress(std::string_view utf8Text) = 0;
 };
 
 }  // namespace brindlemoor

@@ -81,6 +81,10 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming t
     connect(bar, &QScrollBar::valueChanged, this, &CBrindlemoorDlg::OnEditorKillFocus);
   }
 
+  tick_ = new QTimer(this);
+  tick_->setInterval(kTickInterval);
+  connect(tick_, &QTimer::timeout, this, [this] { presenter_.OnTick(); });
+
   OnInitDialog();
 }
 
@@ -219,12 +223,34 @@ void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view ut
   qt::ShowMessage(this, FromUtf8(utf8Text), FromUtf8(utf8Detail));
 }
 
-void CBrindlemoorDlg::SetBusy(bool busy) {
-  if (busy) {
-    QApplication::setOverrideCursor(Qt::WaitCursor);
-  } else {
+void CBrindlemoorDlg::ShowCommandState(CommandState state) {
+  const bool running = state != CommandState::kIdle;
+  if (running && !tick_->isActive()) {
+    // Working in the background: the window still takes the mouse.
+    QApplication::setOverrideCursor(Qt::BusyCursor);
+    scanCaption_ = scanButton_->text();
+    tick_->start();
+  } else if (!running && tick_->isActive()) {
+    tick_->stop();
     QApplication::restoreOverrideCursor();
   }
+  scanButton_->setText(state == CommandState::kScanning ? FromUtf8(res::StopCaptionFor(language_))
+                                                        : scanCaption_);
+  scanButton_->setEnabled(state != CommandState::kSending);
+  setButton_->setEnabled(!running);
+  rebootButton_->setEnabled(!running);
+}
+
+void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {
+  const QString caption = FromUtf8(res::kMainDialog.caption);
+  setWindowTitle(utf8Text.empty() ? caption : caption + QStringLiteral(" — ") + FromUtf8(utf8Text));
+}
+
+void CBrindlemoorDlg::done(int result) {
+  // Closing or Esc: a running command ends with the window.
+  presenter_.OnClose();
+  ShowCommandState(CommandState::kIdle);
+  QDialog::done(result);
 }
 
 void CBrindlemoorDlg::OnEditorKillFocus() {

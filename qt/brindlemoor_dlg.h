@@ -8,6 +8,7 @@
 #include "table/device_table.h"
 
 class QPushButton;
+class QTimer;
 class QTableView;
 
 namespace brindlemoor::qt {
@@ -27,10 +28,12 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   DeviceTable& Table() { return presenter_.Table(); }
 
   void OnScan() { presenter_.OnScan(); }
+  bool CommandRunning() const { return presenter_.CommandRunning(); }
   void OnAbout();
 
  protected:
   void showEvent(QShowEvent* event) override;
+  void done(int result) override;
   void changeEvent(QEvent* event) override;
   bool eventFilter(QObject* watched, QEvent* event) override;
 
@@ -50,7 +53,8 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   std::string EditorText() const override;
   void HideEditor() override;
   void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
-  void SetBusy(bool busy) override;
+  void ShowCommandState(CommandState state) override;
+  void ShowProgress(std::string_view utf8Text) override;
 
   int language_;
   MainWindowPresenter presenter_;
@@ -60,6 +64,8 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   QPushButton* scanButton_ = nullptr;
   QPushButton* setButton_ = nullptr;
   QPushButton* rebootButton_ = nullptr;
+  QTimer* tick_ = nullptr;  // runs while a command does
+  QString scanCaption_;
   bool centred_ = false;
 };
 

@@ -28,8 +28,8 @@ constexpr ControlTemplate kAboutControls[] = {
     {1, ControlKind::kPushButton, {113, 41, 50, 14}, "确定"},
 };
 
-constexpr ButtonCaptions kChineseCaptions{"扫  描", "设  置", "设备重启"};
-constexpr ButtonCaptions kEnglishCaptions{"Scan", "Set", "Reboot"};
+constexpr ButtonCaptions kChineseCaptions{"扫  描", "设  置", "设备重启", "停止"};
+constexpr ButtonCaptions kEnglishCaptions{"Scan", "Set", "Reboot", "Stop"};
 
 }  // namespace
 
@@ -44,6 +44,10 @@ const DialogTemplate kMainDialog{IDD_BRINDLEMOOR_DIALOG, "Brindlemoor", "MS Shel
                                  kMainControls};
 const DialogTemplate kAboutDialog{IDD_ABOUTBOX, "关于 Brindlemoor", "MS Shell Dlg", 9, 170,
                                   62,           kAboutControls};
+
+std::string_view StopCaptionFor(int language) {
+  return language == kLanguageChinese ? kChineseCaptions.stop : kEnglishCaptions.stop;
+}
 
 std::optional<ButtonCaptions> ButtonCaptionsFor(int language) {
   switch (language) {

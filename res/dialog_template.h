@@ -60,7 +60,11 @@ struct ButtonCaptions {
   std::string_view scan;
   std::string_view set;
   std::string_view reboot;
+  std::string_view stop;  // Scan's caption while a scan runs
 };
 std::optional<ButtonCaptions> ButtonCaptionsFor(int language);
+// Scan's caption while a scan runs, also where the buttons keep the
+// template's captions.
+std::string_view StopCaptionFor(int language);
 
 }  // namespace brindlemoor::res

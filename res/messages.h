@@ -1,5 +1,8 @@
 #pragma once
 
+#include <cstddef>
+#include <cstdio>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -36,6 +39,17 @@ inline std::string AdapterDown(std::string_view adapter) {
 // through.
 inline std::string FoundThroughAdapter(std::string_view adapter) {
   return "Found through adapter " + std::string(adapter);
+}
+
+// The window's title while a scan runs.
+inline std::string ScanProgress(int pass, std::size_t found,
+                                std::optional<double> secondsSinceLastReply) {
+  char since[32] = "no reply yet";
+  if (secondsSinceLastReply) {
+    std::snprintf(since, sizeof since, "last reply %.1f s ago", *secondsSinceLastReply);
+  }
+  return "Scanning: pass " + std::to_string(pass) + " of 2, " + std::to_string(found) +
+         " found, " + since;
 }
 
 // "%u device found！", the same for one device and for none.

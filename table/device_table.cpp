@@ -14,6 +14,23 @@ int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveA
 int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
                               const NetworkAdapter* adapter) {
   if (HasMac(record.macAddress)) return 0;
+  Row row;
+  row[kColumnSerialNumber] = std::move(record.serialNumber);
+  row[kColumnDhcp] = std::to_string(record.dhcpMode);
+  row[kColumnStaticIp] = std::move(record.staticIp);
+  row[kColumnLiveIp] = std::move(liveAddress);
+  row[kColumnMac] = std::move(record.macAddress);
+  AppendRow(std::move(row), adapter);
+  return 1;
+}
+
+int DeviceTable::AddRowCopy(const Row& cells, const NetworkAdapter* adapter) {
+  if (HasMac(cells[kColumnMac])) return 0;
+  AppendRow(Row(cells), adapter);
+  return 1;
+}
+
+void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {
   std::uint16_t adapterPosition = kNoAdapter;
   if (adapter) {
     const auto known = std::find(adapters_.begin(), adapters_.end(), *adapter);
@@ -23,18 +40,11 @@ int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
       adapters_.push_back(*adapter);
     }
   }
+  row[kColumnSequence] = std::to_string(rows_.size() + 1);
+  rows_.push_back(std::move(row));
   rowAdapters_.push_back(adapterPosition);
-  const std::size_t n = rows_.size();
-  Row& row = rows_.emplace_back();
-  row[kColumnSequence] = std::to_string(n + 1);
-  row[kColumnSerialNumber] = std::move(record.serialNumber);
-  row[kColumnDhcp] = std::to_string(record.dhcpMode);
-  row[kColumnStaticIp] = std::move(record.staticIp);
-  row[kColumnLiveIp] = std::move(liveAddress);
-  row[kColumnMac] = std::move(record.macAddress);
-  IndexMac(row[kColumnMac]);
+  IndexMac(rows_.back()[kColumnMac]);
   if (openBatches_ == 0) AnnounceAppendedRows();
-  return 1;
 }
 
 void DeviceTable::Clear() {

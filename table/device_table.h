@@ -61,6 +61,10 @@ class DeviceTable {
   int AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
                    const NetworkAdapter* adapter = nullptr);
 
+  // Appends a copy of another table's row, numbered anew, unless a row
+  // already shows its MAC text. Returns 1 when a row was added, else 0.
+  int AddRowCopy(const Row& cells, const NetworkAdapter* adapter);
+
   void Clear();
   std::size_t RowCount() const { return rows_.size(); }
   const Row& RowAt(std::size_t row) const { return rows_.at(row); }
@@ -101,6 +105,8 @@ class DeviceTable {
       return std::hash<std::string_view>{}(text);
     }
   };
+  // Appends `row` with its adapter, numbering it; its MAC is not listed yet.
+  void AppendRow(Row&& row, const NetworkAdapter* adapter);
   void IndexMac(const std::string& mac);
   void UnindexMac(const std::string& mac);
 

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "res/messages.h"
@@ -38,7 +39,14 @@ class RecordingView : public MainWindowView {
     calls.push_back("message " + std::string(text) +
                     (detail.empty() ? "" : " / " + std::string(detail)));
   }
-  void SetBusy(bool busy) override { calls.push_back(busy ? "busy" : "idle"); }
+  void ShowCommandState(CommandState state) override {
+    calls.push_back(state == CommandState::kIdle       ? "idle"
+                    : state == CommandState::kSending ? "sending"
+                                                       : "scanning");
+  }
+  void ShowProgress(std::string_view text) override {
+    if (!text.empty()) calls.push_back("progress " + std::string(text));
+  }
 
   std::optional<std::size_t> selected;
   CellGeometry geometry;
@@ -54,6 +62,15 @@ class PresenterTest : public testing::Test {
     presenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
     presenter.Table().AddDeviceRow({1, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"}, "198.18.1.2");
   }
+  // Ticks as the window does until the running command has ended.
+  void TickToTheEnd() {
+    for (int i = 0; i < 500 && presenter.CommandRunning(); ++i) {
+      std::this_thread::sleep_for(kTickInterval / 4);
+      presenter.OnTick();
+    }
+    EXPECT_FALSE(presenter.CommandRunning());
+  }
+
   RecordingView view;
   MainWindowPresenter presenter{view};
 };
@@ -151,8 +168,10 @@ TEST_F(PresenterTest, SetOfATooLongCellSaysWhichColumn) {
   presenter.Table().SetCell(1, kColumnSerialNumber, "ABCDEFGHIJKL");
   view.selected = 1;
   presenter.OnSetConfig();
-  EXPECT_THAT(view.calls,
-              ElementsAre("message Format error！ / SN is 12 bytes long; at most 11 fit"));
+  TickToTheEnd();
+  // It ran in the background and never reached the network.
+  EXPECT_THAT(view.calls, ElementsAre("sending", "idle",
+                                      "message Format error！ / SN is 12 bytes long; at most 11 fit"));
 }
 
 }  // namespace

@@ -143,6 +143,19 @@ class ModalCloser {
   QTimer timer_;
 };
 
+// Counts the paint events a widget gets while it lives.
+class PaintCounter : public QObject {
+ public:
+  PaintCounter(QWidget* widget, int& paints) : paints_(paints) { widget->installEventFilter(this); }
+  bool eventFilter(QObject*, QEvent* event) override {
+    if (event->type() == QEvent::Paint) ++paints_;
+    return false;
+  }
+
+ private:
+  int& paints_;
+};
+
 // Devices with the reboot silence these tests expect unless they say otherwise.
 class Simulator : public RunningSimulator {
  public:
@@ -228,7 +241,15 @@ class WindowTest : public testing::Test {
     QApplication::sendEvent(Editor(), &commit);
   }
 
-  void Click(int buttonId) { QTest::mouseClick(Button(buttonId), Qt::LeftButton); }
+  // A command runs in the background: the window's loop runs until it ends.
+  void WaitForCommand() {
+    for (int i = 0; i < 3000 && window->CommandRunning(); ++i) QTest::qWait(5);
+    ASSERT_FALSE(window->CommandRunning());
+  }
+  void Click(int buttonId) {
+    QTest::mouseClick(Button(buttonId), Qt::LeftButton);
+    WaitForCommand();
+  }
 
   MessageLog messages;
   std::unique_ptr<CBrindlemoorDlg> window;
@@ -422,10 +443,10 @@ TEST_F(WindowTest, ScanInAnotherLanguageStillCountsTheDevices) {
   }
 }
 
-TEST_F(WindowTest, ScanShowsTheWaitCursorWhileItRuns) {
+TEST_F(WindowTest, ScanShowsTheBusyCursorWhileItRuns) {
   Simulator simulator(1);
   Open();
-  // The list empties once the request has left and fills as the pass ends:
+  // The list empties once the request has left and fills as replies come:
   // both while the scan runs.
   std::vector<std::optional<Qt::CursorShape>> cursors;
   const auto record = [&cursors] {
@@ -436,9 +457,82 @@ TEST_F(WindowTest, ScanShowsTheWaitCursorWhileItRuns) {
   QObject::connect(List()->model(), &QAbstractItemModel::modelReset, record);
   QObject::connect(List()->model(), &QAbstractItemModel::rowsInserted, record);
   Click(res::IDC_SCAN);
-  EXPECT_THAT(cursors, ElementsAre(Qt::WaitCursor, Qt::WaitCursor));
+  EXPECT_THAT(cursors, ElementsAre(Qt::BusyCursor, Qt::BusyCursor));
   EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(1)));
   EXPECT_THAT(messages.cursors, ElementsAre(std::nullopt));
+}
+
+// Devices answering over 1.5 s, a reply every 30 ms on average: a scan that
+// lasts long enough to be watched.
+class SpreadDevices {
+ public:
+  SpreadDevices() {
+    sim::SimulatorOptions options;
+    options.count = 50;
+    options.firstAddress = HostAddress(1);
+    options.jitter = 1500ms;
+    simulator_ = std::make_unique<sim::DeviceSimulator>(options);
+    std::string error;
+    EXPECT_TRUE(simulator_->Start(&error)) << error;
+  }
+
+ private:
+  std::unique_ptr<sim::DeviceSimulator> simulator_;
+};
+
+TEST_F(WindowTest, RowsShowWhileTheScanRunsAndStopKeepsThem) {
+  SpreadDevices devices;
+  for (const int language : {kLanguageEnglish, kLanguageChinese}) {
+    SCOPED_TRACE(language);
+    messages.Clear();
+    Open(language);
+    AddRows(2);
+    const QString scanCaption = Button(res::IDC_SCAN)->text();
+    int paints = 0;
+    PaintCounter counter(List()->viewport(), paints);
+    QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+
+    // Rows arrive while the scan still runs, and the window says so.
+    for (int i = 0; i < 400 && List()->model()->rowCount() < 10; ++i) QTest::qWait(5);
+    ASSERT_TRUE(window->CommandRunning());
+    EXPECT_GE(List()->model()->rowCount(), 10);
+    EXPECT_GT(paints, 0);
+    EXPECT_EQ(Button(res::IDC_SCAN)->text(),
+              language == kLanguageChinese ? QStringLiteral("停止") : QStringLiteral("Stop"));
+    EXPECT_TRUE(Button(res::IDC_SCAN)->isEnabled());
+    EXPECT_FALSE(Button(res::IDC_SET)->isEnabled());
+    EXPECT_FALSE(Button(res::IDC_REBOOT)->isEnabled());
+    EXPECT_TRUE(
+        window->windowTitle().startsWith(QStringLiteral("Brindlemoor — Scanning: pass 1 of 2, ")))
+        << window->windowTitle().toStdString();
+
+    // Stop ends it at once, with what has arrived.
+    QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+    WaitForCommand();
+    const int shown = List()->model()->rowCount();
+    EXPECT_GE(shown, 10);
+    EXPECT_LT(shown, 50);
+    EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(static_cast<unsigned>(shown))));
+    EXPECT_EQ(Button(res::IDC_SCAN)->text(), scanCaption);
+    EXPECT_TRUE(Button(res::IDC_SET)->isEnabled());
+    EXPECT_TRUE(Button(res::IDC_REBOOT)->isEnabled());
+    EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlemoor"));
+    window.reset();
+    // Let the devices fall silent before the next scan.
+    QTest::qWait(1600);
+  }
+}
+
+TEST_F(WindowTest, ClosingTheWindowEndsARunningScan) {
+  SpreadDevices devices;
+  Open();
+  QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+  for (int i = 0; i < 400 && List()->model()->rowCount() == 0; ++i) QTest::qWait(5);
+  ASSERT_TRUE(window->CommandRunning());
+  window->close();
+  EXPECT_FALSE(window->isVisible());
+  EXPECT_FALSE(window->CommandRunning());
+  EXPECT_TRUE(messages.texts.empty());
 }
 
 TEST_F(WindowTest, ScanThatCannotOpenThePortSaysSoOnceAndKeepsTheList) {
@@ -916,6 +1010,7 @@ TEST_F(WindowTest, KeyboardRules) {
     Control(c.focus)->setFocus(Qt::TabFocusReason);
     ASSERT_EQ(QApplication::focusWidget(), Control(c.focus));
     QTest::keyClick(Control(c.focus), c.key);
+    WaitForCommand();
     EXPECT_EQ(messages.texts, c.messages);
     EXPECT_EQ(window->isVisible(), c.windowStays);
   }

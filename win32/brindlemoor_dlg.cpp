@@ -17,6 +17,8 @@ namespace {
 // Posted once the input that settled an edit has been handled: a refusal
 // only stops the press that caused it.
 constexpr UINT kForgetRefusal = WM_APP + 1;
+// The timer that drives a running command.
+constexpr UINT_PTR kTickTimer = 1;
 
 // Sent by comctl32 6 when the list starts to scroll; earlier versions only
 // show it as the list's own scroll messages.
@@ -232,8 +234,17 @@ INT_PTR CBrindlemoorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return PaintMinimised() ? TRUE : FALSE;
     case WM_QUERYDRAGICON:
       return reinterpret_cast<INT_PTR>(icon_);
+    case WM_TIMER:
+      if (wParam == kTickTimer) presenter_.OnTick();
+      return TRUE;
+    case WM_SETCURSOR:
+      // Working in the background: the window still takes the mouse.
+      if (state_ == CommandState::kIdle || LOWORD(lParam) != HTCLIENT) return FALSE;
+      SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
+      SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, TRUE);
+      return TRUE;
     case WM_CLOSE:
-      EndDialog(dialog_, IDCANCEL);
+      Close();
       return TRUE;
     default:
       return FALSE;
@@ -244,7 +255,7 @@ void CBrindlemoorDlg::OnCommand(int id, int code) {
   switch (id) {
     case IDCANCEL:
       // Esc closes the window, except in the editor, where it abandons the edit.
-      if (GetFocus() != editor_) EndDialog(dialog_, IDCANCEL);
+      if (GetFocus() != editor_) Close();
       return;
     case res::IDC_CELL_EDITOR:
       if (code == EN_KILLFOCUS) OnEditorKillFocus();
@@ -410,12 +421,37 @@ void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view ut
   ShowWarning(dialog_, utf8Text, utf8Detail);
 }
 
-void CBrindlemoorDlg::SetBusy(bool busy) {
-  if (busy) {
-    cursorBeforeBusy_ = SetCursor(LoadCursorW(nullptr, IDC_WAIT));
-  } else {
-    SetCursor(cursorBeforeBusy_);
+void CBrindlemoorDlg::ShowCommandState(CommandState state) {
+  const bool running = state != CommandState::kIdle;
+  if (running && state_ == CommandState::kIdle) {
+    scanCaption_.assign(static_cast<std::size_t>(GetWindowTextLengthW(scan_)) + 1, L'\0');
+    scanCaption_.resize(static_cast<std::size_t>(
+        GetWindowTextW(scan_, scanCaption_.data(), static_cast<int>(scanCaption_.size()))));
+    SetTimer(dialog_, kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr);
+  } else if (!running) {
+    KillTimer(dialog_, kTickTimer);
   }
+  state_ = state;
+  SetWindowTextW(scan_, state == CommandState::kScanning
+                            ? Widen(res::StopCaptionFor(language_)).c_str()
+                            : scanCaption_.c_str());
+  EnableWindow(scan_, state != CommandState::kSending);
+  EnableWindow(set_, !running);
+  EnableWindow(reboot_, !running);
+}
+
+void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {
+  std::wstring title = Widen(res::kMainDialog.caption);
+  if (!utf8Text.empty()) title += L" \x2014 " + Widen(utf8Text);
+  SetWindowTextW(dialog_, title.c_str());
+}
+
+void CBrindlemoorDlg::Close() {
+  // A running command ends with the window.
+  presenter_.OnClose();
+  KillTimer(dialog_, kTickTimer);
+  state_ = CommandState::kIdle;
+  EndDialog(dialog_, IDCANCEL);
 }
 
 void CBrindlemoorDlg::OnRowsAppended(std::size_t, std::size_t) {

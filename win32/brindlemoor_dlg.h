@@ -56,7 +56,10 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   std::string EditorText() const override;
   void HideEditor() override;
   void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
-  void SetBusy(bool busy) override;
+  void ShowCommandState(CommandState state) override;
+  void ShowProgress(std::string_view utf8Text) override;
+  // Ends the window, and a running command with it.
+  void Close();
 
   // DeviceTableObserver
   void OnRowsAppended(std::size_t first, std::size_t count) override;
@@ -74,7 +77,8 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   HWND reboot_ = nullptr;
   HICON icon_ = nullptr;
   HICON smallIcon_ = nullptr;
-  HCURSOR cursorBeforeBusy_ = nullptr;
+  CommandState state_ = CommandState::kIdle;
+  std::wstring scanCaption_;  // Scan's own caption, while it reads Stop
   // The window procedures of the subclassed controls, by control.
   struct Original {
     HWND control;

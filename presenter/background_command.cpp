@@ -1,0 +1,68 @@
+#include "presenter/background_command.h"
+
+#include <utility>
+
+namespace brindlemoor {
+
+BackgroundCommand::BackgroundCommand(Command command, ExchangeTiming timing)
+    : commands_(table_, *this, timing) {
+  table_.SetObserver(this);
+  commands_.Observe(this);
+  thread_ = std::thread([this, command = std::move(command)] {
+    CommandOutcome outcome = command(commands_);
+    const std::lock_guard lock(mutex_);
+    pending_.outcome = std::move(outcome);
+  });
+}
+
+BackgroundCommand::~BackgroundCommand() {
+  Stop();
+  thread_.join();
+}
+
+BackgroundCommand::Update BackgroundCommand::Take() {
+  const std::lock_guard lock(mutex_);
+  return std::exchange(pending_, Update{});
+}
+
+BackgroundCommand::Progress BackgroundCommand::CurrentProgress() const {
+  Progress progress;
+  progress.requestsSent = requestsSent_;
+  progress.rowsAdded = rowsAdded_;
+  if (const auto ticks = lastReplyTicks_.load(); ticks != 0) {
+    progress.lastReply =
+        std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
+  }
+  return progress;
+}
+
+void BackgroundCommand::OnReply(std::chrono::steady_clock::time_point arrived) {
+  lastReplyTicks_ = arrived.time_since_epoch().count();
+}
+
+void BackgroundCommand::OnRowsAppended(std::size_t first, std::size_t count) {
+  std::vector<RowCopy> rows;
+  rows.reserve(count);
+  for (std::size_t row = first; row < first + count; ++row) {
+    const NetworkAdapter* adapter = table_.AdapterOf(row);
+    rows.push_back({table_.RowAt(row), adapter ? std::optional(*adapter) : std::nullopt});
+  }
+  rowsAdded_ += count;
+  const std::lock_guard lock(mutex_);
+  pending_.rows.insert(pending_.rows.end(), std::make_move_iterator(rows.begin()),
+                       std::make_move_iterator(rows.end()));
+}
+
+void BackgroundCommand::OnCleared() {
+  rowsAdded_ = 0;
+  const std::lock_guard lock(mutex_);
+  pending_.cleared = true;
+  pending_.rows.clear();
+}
+
+void BackgroundCommand::Notify(std::string_view message) {
+  const std::lock_guard lock(mutex_);
+  pending_.notices.emplace_back(message);
+}
+
+}  // namespace brindlemoor
