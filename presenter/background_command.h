@@ -44,9 +44,9 @@ class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver,
   };
   // What happened since the last Take(), in order.
   struct Update {
-    bool cleared = false;        // the command emptied its list: before `rows`
-    std::vector<RowCopy> rows;   // rows it added
-    std::vector<std::string> notices;  // messages the user must see
+    bool cleared = false;                   // the command emptied its list: before `rows`
+    std::vector<RowCopy> rows;              // rows it added
+    std::vector<std::string> notices;       // messages the user must see
     std::optional<CommandOutcome> outcome;  // once, when it has ended
   };
   Update Take();
@@ -76,7 +76,7 @@ class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver,
   std::atomic<int> requestsSent_ = 0;
   std::atomic<std::size_t> rowsAdded_ = 0;
   std::atomic<std::chrono::steady_clock::rep> lastReplyTicks_ = 0;  // 0: none yet
-  mutable std::mutex mutex_;  // guards pending_
+  mutable std::mutex mutex_;                                        // guards pending_
   Update pending_;
   std::thread thread_;
 };

@@ -36,7 +36,8 @@ void MainWindowPresenter::OnScan() {
 void MainWindowPresenter::OnSetConfig() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
-  if (!row) return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+  if (!row)
+    return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
   // The row as it stands at the press; the command works on a copy.
   RowSettings settings = table_.ReadRow(*row);
   Start(
@@ -51,17 +52,15 @@ void MainWindowPresenter::OnSetConfig() {
 void MainWindowPresenter::OnReboot() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
-  if (!row) return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+  if (!row)
+    return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
   std::string target = table_.Cell(*row, kColumnLiveIp);
   std::string mac = table_.Cell(*row, kColumnMac);
   std::vector<NetworkAdapter> through;
   if (const NetworkAdapter* adapter = table_.AdapterOf(*row)) through.push_back(*adapter);
-  Start(
-      [target = std::move(target), mac = std::move(mac),
-       through = std::move(through)](DeviceCommands& commands) {
-        return commands.RebootDevice(target, mac, through);
-      },
-      CommandState::kSending);
+  Start([target = std::move(target), mac = std::move(mac), through = std::move(through)](
+            DeviceCommands& commands) { return commands.RebootDevice(target, mac, through); },
+        CommandState::kSending);
 }
 
 void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {
@@ -105,8 +104,8 @@ void MainWindowPresenter::ShowScanProgress() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *progress.lastReply)
             .count();
   }
-  view_.ShowProgress(messages::ScanProgress(std::max(progress.requestsSent, 1),
-                                            progress.rowsAdded, sinceLastReply));
+  view_.ShowProgress(messages::ScanProgress(std::max(progress.requestsSent, 1), progress.rowsAdded,
+                                            sinceLastReply));
 }
 
 void MainWindowPresenter::OnClose() {

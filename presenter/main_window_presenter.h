@@ -5,8 +5,8 @@
 #include <memory>
 
 #include "exchange/device_commands.h"
-#include "presenter/background_command.h"
 #include "exchange/notifier.h"
+#include "presenter/background_command.h"
 #include "presenter/main_window_view.h"
 #include "table/cell_editing.h"
 #include "table/device_table.h"

@@ -48,8 +48,8 @@ inline std::string ScanProgress(int pass, std::size_t found,
   if (secondsSinceLastReply) {
     std::snprintf(since, sizeof since, "last reply %.1f s ago", *secondsSinceLastReply);
   }
-  return "Scanning: pass " + std::to_string(pass) + " of 2, " + std::to_string(found) +
-         " found, " + since;
+  return "Scanning: pass " + std::to_string(pass) + " of 2, " + std::to_string(found) + " found, " +
+         since;
 }
 
 // "%u device found！", the same for one device and for none.

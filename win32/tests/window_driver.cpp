@@ -571,7 +571,25 @@ void CheckScan(const Program& program, const char* serialOfSecond, ScanBy by) {
   } else {
     program.Press(res::IDC_SCAN);
   }
+  // While it runs, the window stays free: Scan reads Stop, Set and Reboot
+  // wait, the title tells the progress.
+  const HWND scan = program.Control(res::IDC_SCAN);
+  Check(WaitFor([&] {
+          const std::string text = Utf8(TextOf(scan));
+          return text == "Stop" || text == "停止";
+        }),
+        "Scan: the button reads Stop while the scan runs");
+  Check(!IsWindowEnabled(program.Control(res::IDC_SET)) &&
+            !IsWindowEnabled(program.Control(res::IDC_REBOOT)),
+        "Scan: Set and Reboot are disabled while it runs");
+  const std::string title = Utf8(TextOf(program.Main()));
+  Check(title.rfind("Brindlemoor \xE2\x80\x94 Scanning: pass ", 0) == 0,
+        "Scan: the title tells the progress: \"" + title + "\"");
   CheckText(program.TakeMessage(), "3 device found！", "Scan: message");
+  Check(Utf8(TextOf(scan)) != "Stop" && Utf8(TextOf(scan)) != "停止" &&
+            IsWindowEnabled(program.Control(res::IDC_SET)),
+        "Scan: the buttons are back once it ended");
+  CheckText(TextOf(program.Main()), "Brindlemoor", "Scan: the title is the caption again");
   CheckText(program.LastBoxTitle(), "brindlemoor", "Scan: message box title");
   Check(program.RowCount() == 3, "Scan: 3 rows, got " + std::to_string(program.RowCount()));
   for (int row = 0; row < program.RowCount(); ++row) {
@@ -813,8 +831,8 @@ bool WritePng(HBITMAP bitmap, const std::wstring& path) {
   WICPixelFormatGUID format = GUID_WICPixelFormat24bppBGR;
   return SUCCEEDED(CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER,
                                     IID_PPV_ARGS(&factory))) &&
-         SUCCEEDED(factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha,
-                                                    &source)) &&
+         SUCCEEDED(
+             factory->CreateBitmapFromHBITMAP(bitmap, nullptr, WICBitmapIgnoreAlpha, &source)) &&
          SUCCEEDED(factory->CreateStream(&stream)) &&
          SUCCEEDED(stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE)) &&
          SUCCEEDED(factory->CreateEncoder(GUID_ContainerFormatPng, nullptr, &encoder)) &&
@@ -873,9 +891,10 @@ int wmain(int argc, wchar_t** argv) {
     return failures == 0 ? 0 : 1;
   }
   if (argc != 4) {
-    std::fprintf(stderr,
-                 "usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG\n"
-                 "       window_driver --screenshot BRINDLEMOOR_EXE WORK_DIR LANGUAGE DEVICES PNG\n");
+    std::fprintf(
+        stderr,
+        "usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG\n"
+        "       window_driver --screenshot BRINDLEMOOR_EXE WORK_DIR LANGUAGE DEVICES PNG\n");
     return 2;
   }
   CheckResources(argv[1]);
