@@ -180,7 +180,8 @@ def summarise(runs, devices):
     if "window" in runs[0]:
         for key in ("scan_s", "shown_after_scan_ms"):
             summary[key] = median([r["window"][key] for r in runs])
-        for key in ("line_step_ms", "page_step_ms", "jump_to_end_ms", "full_repaint_ms"):
+        for key in ("loop_gap_ms", "line_step_ms", "page_step_ms", "jump_to_end_ms",
+                    "full_repaint_ms"):
             summary[key] = {k: median([r["window"][key][k] for r in runs])
                             for k in ("median", "p95", "max")}
     return summary
@@ -234,19 +235,24 @@ def markdown(report):
         "## The window",
         "",
         "Shown: the model has every row and a full paint of the window is done, counted from "
-        "the moment the scan reported its count. A step is one scroll action until the window "
+        "the moment the scan reported its count. Loop gap: while the scan runs in the "
+        "background and rows pour in, the time between two turns of the window's loop "
+        "(a 5 ms probe timer), so its maximum is the longest the window went without "
+        "answering. A step is one scroll action until the window "
         "has handled it and painted what it uncovered; a full repaint paints every visible cell.",
         "",
-        "| devices | replies | rows shown | scan s | shown after scan ms | line step ms "
+        "| devices | replies | rows shown | scan s | loop gap during scan ms (median / p95 / max) "
+        "| shown after scan ms | line step ms "
         "(median / p95 / max) | page step ms (median / p95 / max) | jump to end ms "
         "| full repaint ms (median / p95 / max) |",
-        "|---:|---|---:|---:|---:|---|---|---:|---|",
+        "|---:|---|---:|---:|---|---:|---|---|---:|---|",
     ]
     for config in report["configs"]:
         w = config["tools"]["window"]
         step = lambda k: f"{w[k]['median']:.2f} / {w[k]['p95']:.2f} / {w[k]['max']:.2f}"
         lines.append(
             f"| {config['devices']} | {config['pattern']} | {w['rows_min']} | {w['scan_s']:.3f} "
+            f"| {step('loop_gap_ms')} "
             f"| {w['shown_after_scan_ms']:.1f} | {step('line_step_ms')} | {step('page_step_ms')} "
             f"| {w['jump_to_end_ms']['max']:.2f} | {step('full_repaint_ms')} |")
     lines += [

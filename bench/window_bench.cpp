@@ -1,5 +1,7 @@
 // brindlemoor-window-bench: the real window scanning simulated devices,
-// offscreen. Measures how long the scan takes, how soon after it ends the
+// offscreen. Measures how long the scan takes, how long the window's loop
+// went without turning while rows poured in (a probe timer every 5 ms: a gap
+// is the time between two of its turns), how soon after the scan ends the
 // window shows every row, how long one scroll step takes, and how long a
 // repaint of every visible cell takes.
 // Prints one JSON object on stdout.
@@ -12,6 +14,7 @@
 #include <QElapsedTimer>
 #include <QScrollBar>
 #include <QTableView>
+#include <QTimer>
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -113,8 +116,22 @@ int main(int argc, char* argv[]) {
     scanEnded = Clock::now();
     message = text.toStdString();
   });
+  std::vector<double> gaps;
+  Clock::time_point lastTurn = Clock::now();
+  QTimer probe;
+  probe.setInterval(5);
+  QObject::connect(&probe, &QTimer::timeout, [&] {
+    const auto now = Clock::now();
+    gaps.push_back(Milliseconds(now - lastTurn));
+    lastTurn = now;
+  });
   const auto scanStarted = Clock::now();
+  probe.start();
   window.OnScan();
+  // The scan runs in the background; the window's loop turns meanwhile.
+  while (message.empty()) QApplication::processEvents(QEventLoop::WaitForMoreEvents);
+  probe.stop();
+  const Spread loopGaps = SpreadOf(gaps);
   // Shown: the model has every row and a full paint of the window is done.
   QApplication::processEvents();
   window.grab();
@@ -130,10 +147,11 @@ int main(int argc, char* argv[]) {
 
   std::printf(
       "{\"rows\": %zu, \"model_rows\": %d, \"message\": \"%s\", \"scan_s\": %.6f, "
-      "\"shown_after_scan_ms\": %.3f, %s, %s, %s, %s}\n",
+      "\"shown_after_scan_ms\": %.3f, %s, %s, %s, %s, %s}\n",
       window.Table().RowCount(), modelRows, message.c_str(),
       std::chrono::duration<double>(scanEnded - scanStarted).count(),
-      Milliseconds(shown - scanEnded), Json("line_step_ms", lines).c_str(),
+      Milliseconds(shown - scanEnded), Json("loop_gap_ms", loopGaps).c_str(),
+      Json("line_step_ms", lines).c_str(),
       Json("page_step_ms", pages).c_str(), Json("jump_to_end_ms", jumps).c_str(),
       Json("full_repaint_ms", repaints).c_str());
   return 0;
