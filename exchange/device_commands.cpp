@@ -73,7 +73,8 @@ std::vector<NetworkAdapter> DeviceCommands::WaysTo(std::string_view target,
 CommandOutcome DeviceCommands::Scan() {
   ExchangeContext context = Context();
   context.adapters = BroadcastAdapters();
-  KeepAdaptersStillUp(context);
+  // Listed just now, the usable ones are up; chosen ones may not be.
+  if (!chosen_.empty()) KeepAdaptersStillUp(context);
   if (context.adapters.empty()) {
     return Outcome(CommandStatus::kNetworkUnusable, messages::kNoUsableAdapter,
                    Joined(context.troubles));
