@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 #include "qt/about_dlg.h"
 #include "qt/cell_editor.h"
@@ -18,6 +19,7 @@
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
 #include "qt/qt_text.h"
+#include "qt/save_dialog.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
@@ -221,6 +223,17 @@ void CBrindlemoorDlg::HideEditor() {
 
 void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) {
   qt::ShowMessage(this, FromUtf8(utf8Text), FromUtf8(utf8Detail));
+}
+
+std::optional<SaveChoice> CBrindlemoorDlg::AskSaveFileName(std::span<const FileFilter> filters) {
+  QStringList texts;
+  for (const FileFilter& filter : filters) texts << FromUtf8(filter.text);
+  QString selected = texts.value(0);
+  const QString path = qt::AskSaveFileName(this, texts, &selected);
+  if (path.isEmpty()) return std::nullopt;
+  // A filter the dialog does not name back counts as the first.
+  return SaveChoice{path.toStdString(),
+                    static_cast<std::size_t>(std::max<qsizetype>(texts.indexOf(selected), 0))};
 }
 
 void CBrindlemoorDlg::ShowCommandState(CommandState state) {

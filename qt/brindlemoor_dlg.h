@@ -55,6 +55,7 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
   void ShowCommandState(CommandState state) override;
   void ShowProgress(std::string_view utf8Text) override;
+  std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override;
 
   int language_;
   MainWindowPresenter presenter_;

@@ -1,5 +1,8 @@
 #include "win32/brindlemoor_dlg.h"
 
+// After windows.h, which it needs.
+#include <commdlg.h>
+
 #include <algorithm>
 
 #include "presenter/row_tool_tip.h"
@@ -419,6 +422,31 @@ void CBrindlemoorDlg::HideEditor() {
 
 void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) {
   ShowWarning(dialog_, utf8Text, utf8Detail);
+}
+
+std::optional<SaveChoice> CBrindlemoorDlg::AskSaveFileName(std::span<const FileFilter> filters) {
+  // Text and pattern of each filter, each ending in a NUL; the string's own
+  // NUL ends the list.
+  std::wstring filterList;
+  for (const FileFilter& filter : filters) {
+    filterList += Widen(filter.text) + L'\0' + Widen(filter.pattern) + L'\0';
+  }
+  std::wstring path(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = dialog_;
+  dialog.lpstrFilter = filterList.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path.data();
+  dialog.nMaxFile = static_cast<DWORD>(path.size());
+  // No default extension, of which the dialog appends only three letters
+  // ("jso"): the presenter gives a name without one the chosen filter's.
+  dialog.Flags =
+      OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  // Also false when the dialog could not open, which leaves nothing to do either.
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  path.resize(path.find(L'\0'));
+  return SaveChoice{Narrow(path), dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1 : 0};
 }
 
 void CBrindlemoorDlg::ShowCommandState(CommandState state) {

@@ -60,6 +60,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void ShowProgress(std::string_view utf8Text) override;
   // Ends the window, and a running command with it.
   void Close();
+  std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override;
 
   // DeviceTableObserver
   void OnRowsAppended(std::size_t first, std::size_t count) override;
