@@ -96,6 +96,7 @@ void CBrindlemoorDlg::OnInitDialog() {
   cellEditor_->hide();
   ApplyButtonCaptions();
   SetupDeviceTable();
+  AddExportEntry();
   AddAboutEntry();
   scanButton_->setFocus();
 }
@@ -142,6 +143,16 @@ void CBrindlemoorDlg::SetupDeviceTable() {
   for (std::size_t column = 0; column < columns.size(); ++column) {
     header->resizeSection(static_cast<int>(column), columns[column].width);
   }
+}
+
+void CBrindlemoorDlg::AddExportEntry() {
+  // In the window's context menu, beside the About entry; its shortcut works
+  // wherever the focus is in the window, the cell editor included.
+  exportAction_ = new QAction(FromUtf8(res::kExportMenuText), this);
+  exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(exportAction_, &QAction::triggered, this, [this] { presenter_.OnExport(); });
+  addAction(exportAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void CBrindlemoorDlg::AddAboutEntry() {
@@ -252,6 +263,8 @@ void CBrindlemoorDlg::ShowCommandState(CommandState state) {
   scanButton_->setEnabled(state != CommandState::kSending);
   setButton_->setEnabled(!running);
   rebootButton_->setEnabled(!running);
+  // The list is still changing: there is nothing whole to export yet.
+  exportAction_->setEnabled(!running);
 }
 
 void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {
