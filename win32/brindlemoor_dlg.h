@@ -36,6 +36,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void OnInitDialog();
   void ApplyButtonCaptions();
   void SetupDeviceTable();
+  void AddExportEntry();
   void AddAboutEntry();
   void Subclass(HWND control);
   void OnCommand(int id, int code);
