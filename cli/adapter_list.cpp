@@ -1,7 +1,7 @@
 #include "cli/adapter_list.h"
 
-#include "cli/control_characters.h"
-#include "cli/table_format.h"
+#include "format/control_characters.h"
+#include "format/table_format.h"
 #include "protocol/ipv4_text.h"
 
 namespace brindlemoor::cli {

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "cli/hex_bytes.h"
+#include "format/hex_bytes.h"
 #include "table/cell_validation.h"
 #include "table/cp936_text.h"
 #include "table/device_table.h"

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "cli/table_format.h"
+#include "format/table_format.h"
 
 namespace brindlemoor::cli {
 

@@ -13,6 +13,7 @@
 #include "cli/utf8_arguments.h"
 #endif
 
+using brindlemoor::OutputFormat;
 using namespace brindlemoor::cli;
 
 namespace {

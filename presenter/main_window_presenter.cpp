@@ -4,6 +4,9 @@
 #include <chrono>
 #include <utility>
 
+#include "format/table_format.h"
+#include "format/whole_file.h"
+#include "presenter/export_file.h"
 #include "res/messages.h"
 
 namespace brindlemoor {
@@ -61,6 +64,17 @@ void MainWindowPresenter::OnReboot() {
   Start([target = std::move(target), mac = std::move(mac), through = std::move(through)](
             DeviceCommands& commands) { return commands.RebootDevice(target, mac, through); },
         CommandState::kSending);
+}
+
+void MainWindowPresenter::OnExport() {
+  if (running_ || !SettleEdit()) return;
+  const std::optional<SaveChoice> choice = view_.AskSaveFileName(kExportFilters);
+  if (!choice) return;
+  const ExportFile file = ExportFileFor(choice->utf8Path, choice->filter);
+  std::string reason;
+  if (!WriteWholeFile(file.utf8Path, FormatTable(table_, file.format), &reason)) {
+    view_.ShowMessage(messages::kExportFailed, reason);
+  }
 }
 
 void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {

@@ -32,6 +32,11 @@ class MainWindowPresenter {
   void OnScan();
   void OnSetConfig();
   void OnReboot();
+  // Export: the table goes to a file the user chooses, in the form of the
+  // command line's scan that the file's name or type asks for, written whole
+  // or not at all. An open edit is settled first, as for the buttons; while
+  // a command runs, the list is still changing and nothing is exported.
+  void OnExport();
   // The window's tick while a command runs: rows arrived so far are shown,
   // the progress told, and an ended command reported.
   void OnTick();

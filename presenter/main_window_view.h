@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -27,6 +28,20 @@ enum class CommandState {
 // How often a window calls the presenter's OnTick while a command runs: rows
 // show within this of their arrival, in one batch per tick.
 inline constexpr std::chrono::milliseconds kTickInterval{40};
+
+// A file type a save dialog offers: its text ("CSV (*.csv)") and the pattern
+// of the names it lists ("*.csv").
+struct FileFilter {
+  std::string_view text;
+  std::string_view pattern;
+};
+
+// What the user chose in a save dialog: the file's path and which of the
+// filters offered was chosen, by its place among them.
+struct SaveChoice {
+  std::string utf8Path;
+  std::size_t filter = 0;
+};
 
 // What the main window's presenter asks of a window: drawing, input and the
 // platform's calls. Every rule of what happens lives in the presenter.
@@ -58,6 +73,9 @@ class MainWindowView {
   // The progress of a running command, in the window's title; empty gives
   // the title back its caption.
   virtual void ShowProgress(std::string_view utf8Text) = 0;
+  // The platform's modal save dialog over the window, offering `filters`, the
+  // first of them chosen at first. Nothing when the user cancels.
+  virtual std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) = 0;
 };
 
 }  // namespace brindlemoor

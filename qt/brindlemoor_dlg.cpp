@@ -11,6 +11,7 @@
 #include <QShortcut>
 #include <QTableView>
 #include <QTimer>
+#include <algorithm>
 
 #include "qt/about_dlg.h"
 #include "qt/cell_editor.h"
@@ -18,6 +19,7 @@
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
 #include "qt/qt_text.h"
+#include "qt/save_dialog.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
@@ -94,6 +96,7 @@ void CBrindlemoorDlg::OnInitDialog() {
   cellEditor_->hide();
   ApplyButtonCaptions();
   SetupDeviceTable();
+  AddExportEntry();
   AddAboutEntry();
   scanButton_->setFocus();
 }
@@ -140,6 +143,16 @@ void CBrindlemoorDlg::SetupDeviceTable() {
   for (std::size_t column = 0; column < columns.size(); ++column) {
     header->resizeSection(static_cast<int>(column), columns[column].width);
   }
+}
+
+void CBrindlemoorDlg::AddExportEntry() {
+  // In the window's context menu, beside the About entry; its shortcut works
+  // wherever the focus is in the window, the cell editor included.
+  exportAction_ = new QAction(FromUtf8(res::kExportMenuText), this);
+  exportAction_->setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+  connect(exportAction_, &QAction::triggered, this, [this] { presenter_.OnExport(); });
+  addAction(exportAction_);
+  setContextMenuPolicy(Qt::ActionsContextMenu);
 }
 
 void CBrindlemoorDlg::AddAboutEntry() {
@@ -223,6 +236,17 @@ void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view ut
   qt::ShowMessage(this, FromUtf8(utf8Text), FromUtf8(utf8Detail));
 }
 
+std::optional<SaveChoice> CBrindlemoorDlg::AskSaveFileName(std::span<const FileFilter> filters) {
+  QStringList texts;
+  for (const FileFilter& filter : filters) texts << FromUtf8(filter.text);
+  QString selected = texts.value(0);
+  const QString path = qt::AskSaveFileName(this, texts, &selected);
+  if (path.isEmpty()) return std::nullopt;
+  // A filter the dialog does not name back counts as the first.
+  return SaveChoice{path.toStdString(),
+                    static_cast<std::size_t>(std::max<qsizetype>(texts.indexOf(selected), 0))};
+}
+
 void CBrindlemoorDlg::ShowCommandState(CommandState state) {
   const bool running = state != CommandState::kIdle;
   if (running && !tick_->isActive()) {
@@ -239,6 +263,8 @@ void CBrindlemoorDlg::ShowCommandState(CommandState state) {
   scanButton_->setEnabled(state != CommandState::kSending);
   setButton_->setEnabled(!running);
   rebootButton_->setEnabled(!running);
+  // The list is still changing: there is nothing whole to export yet.
+  exportAction_->setEnabled(!running);
 }
 
 void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {

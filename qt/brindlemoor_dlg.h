@@ -7,6 +7,7 @@
 #include "presenter/main_window_view.h"
 #include "table/device_table.h"
 
+class QAction;
 class QPushButton;
 class QTimer;
 class QTableView;
@@ -41,6 +42,7 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   void OnInitDialog();
   void ApplyButtonCaptions();
   void SetupDeviceTable();
+  void AddExportEntry();
   void AddAboutEntry();
   // The editor lost the focus or the table moved under it.
   void OnEditorKillFocus();
@@ -55,6 +57,7 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
   void ShowCommandState(CommandState state) override;
   void ShowProgress(std::string_view utf8Text) override;
+  std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override;
 
   int language_;
   MainWindowPresenter presenter_;
@@ -64,6 +67,7 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   QPushButton* scanButton_ = nullptr;
   QPushButton* setButton_ = nullptr;
   QPushButton* rebootButton_ = nullptr;
+  QAction* exportAction_ = nullptr;
   QTimer* tick_ = nullptr;  // runs while a command does
   QString scanCaption_;
   bool centred_ = false;

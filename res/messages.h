@@ -18,6 +18,8 @@ inline constexpr std::string_view kSuccess = "Success!";
 inline constexpr std::string_view kFail = "Fail!";
 inline constexpr std::string_view kRebootSuccess = "Success，please scan again in a short while!";
 inline constexpr std::string_view kFormatError = "Format error！";
+// Its second line says why: which step failed, on which file.
+inline constexpr std::string_view kExportFailed = "Export failed!";
 
 inline constexpr std::string_view kNoUsableAdapter =
     "No network adapter can reach the devices: none is up with an IPv4 address that can "

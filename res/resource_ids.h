@@ -8,6 +8,7 @@ inline constexpr int IDD_ABOUTBOX = 100;
 inline constexpr int IDS_ABOUTBOX = 101;
 inline constexpr int IDD_BRINDLEMOOR_DIALOG = 102;
 inline constexpr int IDP_SOCKETS_INIT_FAILED = 103;
+inline constexpr int IDS_EXPORT = 104;
 inline constexpr int IDR_MAINFRAME = 128;
 inline constexpr int IDC_SCAN = 1003;
 inline constexpr int IDC_SET = 1005;
@@ -15,7 +16,8 @@ inline constexpr int IDC_DEVICE_TABLE = 1006;
 inline constexpr int IDC_CELL_EDITOR = 1007;
 inline constexpr int IDC_REBOOT = 1008;
 
-// The system-menu command that opens the About box.
+// The system-menu commands that open the About box and export the table.
 inline constexpr int IDM_ABOUTBOX = 0x0010;
+inline constexpr int IDM_EXPORT = 0x0020;
 
 }  // namespace brindlemoor::res

@@ -12,11 +12,11 @@
 
 #include "cli/adapter_list.h"
 #include "cli/cell_argument.h"
-#include "cli/control_characters.h"
-#include "cli/display_width.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
-#include "cli/table_format.h"
+#include "format/control_characters.h"
+#include "format/display_width.h"
+#include "format/table_format.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::cli {

@@ -2,12 +2,17 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include "res/messages.h"
+#include "format/table_format.h"
 #include "presenter/main_window_presenter.h"
+#include "res/messages.h"
+#include "tests/temp_dir.h"
 
 namespace brindlemoor {
 namespace {
@@ -40,15 +45,24 @@ class RecordingView : public MainWindowView {
                     (detail.empty() ? "" : " / " + std::string(detail)));
   }
   void ShowCommandState(CommandState state) override {
-    calls.push_back(state == CommandState::kIdle       ? "idle"
+    calls.push_back(state == CommandState::kIdle      ? "idle"
                     : state == CommandState::kSending ? "sending"
-                                                       : "scanning");
+                                                      : "scanning");
   }
   void ShowProgress(std::string_view text) override {
     if (!text.empty()) calls.push_back("progress " + std::string(text));
   }
+  std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override {
+    std::string call = "save dialog";
+    for (const FileFilter& filter : filters) {
+      call += " " + std::string(filter.text) + " " + std::string(filter.pattern);
+    }
+    calls.push_back(call);
+    return saveChoice;
+  }
 
   std::optional<std::size_t> selected;
+  std::optional<SaveChoice> saveChoice;  // what the user picks in the save dialog
   CellGeometry geometry;
   std::string editorText;
   bool editorShown = false;
@@ -170,8 +184,97 @@ TEST_F(PresenterTest, SetOfATooLongCellSaysWhichColumn) {
   presenter.OnSetConfig();
   TickToTheEnd();
   // It ran in the background and never reached the network.
-  EXPECT_THAT(view.calls, ElementsAre("sending", "idle",
-                                      "message Format error！ / SN is 12 bytes long; at most 11 fit"));
+  EXPECT_THAT(view.calls,
+              ElementsAre("sending", "idle",
+                          "message Format error！ / SN is 12 bytes long; at most 11 fit"));
+}
+
+// --- Export ---
+
+namespace fs = std::filesystem;
+
+std::string Utf8(const fs::path& path) {
+  const std::u8string text = path.u8string();
+  return {text.begin(), text.end()};
+}
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+constexpr std::string_view kSaveDialog = "save dialog CSV (*.csv) *.csv JSON (*.json) *.json";
+
+TEST_F(PresenterTest, ExportWritesTheChosenFileInTheFormItsNameAsksFor) {
+  struct Case {
+    const char* name;
+    fs::path chosen;
+    std::size_t filter;
+    fs::path written;
+    OutputFormat format;
+  };
+  const Case cases[] = {
+      {"CSV by name", "devices.csv", 1, "devices.csv", OutputFormat::kCsv},
+      {"JSON by name", "devices.json", 0, "devices.json", OutputFormat::kJson},
+      {"CSV by filter", "devices", 0, "devices.csv", OutputFormat::kCsv},
+      {"JSON by filter", "devices", 1, "devices.json", OutputFormat::kJson},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TempDir dir;
+    view.calls.clear();
+    view.saveChoice = SaveChoice{Utf8(dir.path() / c.chosen), c.filter};
+    presenter.OnExport();
+    // No message: the file is there to see.
+    EXPECT_THAT(view.calls, ElementsAre(kSaveDialog));
+    EXPECT_EQ(ReadAll(dir.path() / c.written), FormatTable(presenter.Table(), c.format));
+  }
+}
+
+TEST_F(PresenterTest, ExportThatCannotWriteSaysWhyAndCancelWritesNothing) {
+  tests::TempDir dir;
+  const fs::path gone = dir.path() / "gone";
+  view.saveChoice = SaveChoice{Utf8(gone / "devices.csv"), 0};
+  presenter.OnExport();
+  ASSERT_EQ(view.calls.size(), 2u);
+  EXPECT_EQ(view.calls[0], kSaveDialog);
+  EXPECT_THAT(
+      view.calls[1],
+      testing::StartsWith("message Export failed! / Cannot create a file in " + Utf8(gone) + ": "));
+
+  view.calls.clear();
+  view.saveChoice.reset();
+  presenter.OnExport();
+  EXPECT_THAT(view.calls, ElementsAre(kSaveDialog));
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(PresenterTest, ExportSettlesTheOpenEditFirstAndRunsOnlyWhenItWasAccepted) {
+  struct Case {
+    std::string typed;
+    std::vector<std::string> calls;
+    bool written;
+  };
+  const Case cases[] = {
+      {"NEWSN001", {"hide editor", std::string(kSaveDialog)}, true},
+      {"SHORT", {"hide editor", "message Format error！"}, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    tests::TempDir dir;
+    view.saveChoice = SaveChoice{Utf8(dir.path() / "devices.csv"), 0};
+    presenter.OnCellDoubleClick(0, kColumnSerialNumber);
+    view.calls.clear();
+    view.editorText = c.typed;
+    presenter.OnExport();
+    EXPECT_EQ(view.calls, c.calls);
+    EXPECT_EQ(fs::exists(dir.path() / "devices.csv"), c.written);
+    if (!c.written) continue;
+    // What was written holds the edit.
+    const std::string csv = ReadAll(dir.path() / "devices.csv");
+    EXPECT_EQ(csv, FormatTableCsv(presenter.Table()));
+    EXPECT_THAT(csv, testing::HasSubstr(c.typed));
+  }
 }
 
 }  // namespace

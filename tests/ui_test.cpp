@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFileDialog>
 #include <QHeaderView>
 #include <QInputMethodEvent>
 #include <QLineEdit>
@@ -18,7 +19,10 @@
 #include <QtTest/QTest>
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <string>
@@ -27,13 +31,17 @@
 #include <variant>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "exchange/exchange_socket.h"
 #include "exchange/udp_socket.h"
+#include "format/table_format.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "qt/brindlemoor_dlg.h"
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
+#include "qt/save_dialog.h"
 #include "res/dialog_template.h"
 #include "res/messages.h"
 #include "res/resource_ids.h"
@@ -42,6 +50,8 @@
 #include "table/cell_editing.h"
 #include "table/device_columns.h"
 #include "tests/running_simulator.h"
+#include "tests/temp_dir.h"
+#include "tests/without_capabilities.h"
 
 namespace brindlemoor::qt {
 namespace {
@@ -89,6 +99,38 @@ class MessageLog {
 
  private:
   MessageBoxHandler previous_;
+};
+
+// Every save dialog the window opens, answered at once with `answer`: the
+// path chosen (empty: cancelled) and the filter, by its place.
+class SaveDialogLog {
+ public:
+  struct Answer {
+    std::filesystem::path path;
+    int filter = 0;
+  };
+
+  SaveDialogLog()
+      : previous_(SetSaveDialogHandler(
+            [this](QWidget* parent, const QStringList& filters, QString* selectedFilter) {
+              parents.push_back(parent);
+              offered.push_back(filters);
+              firstSelected.push_back(*selectedFilter);
+              if (answer.path.empty()) return QString();
+              *selectedFilter = filters.value(answer.filter);
+              return QString::fromStdU16String(answer.path.u16string());
+            })) {}
+  ~SaveDialogLog() { SetSaveDialogHandler(std::move(previous_)); }
+  SaveDialogLog(const SaveDialogLog&) = delete;
+  SaveDialogLog& operator=(const SaveDialogLog&) = delete;
+
+  Answer answer;
+  std::vector<QWidget*> parents;
+  std::vector<QStringList> offered;    // the filters of each dialog
+  std::vector<QString> firstSelected;  // the filter each chose at first
+
+ private:
+  SaveDialogHandler previous_;
 };
 
 // What a modal window looked like when it opened.
@@ -251,7 +293,30 @@ class WindowTest : public testing::Test {
     WaitForCommand();
   }
 
+  // The window's action whose menu text is `text`.
+  QAction* Action(std::string_view text) const {
+    for (QAction* action : window->actions()) {
+      if (action->text() == FromUtf8(text)) return action;
+    }
+    ADD_FAILURE() << "no action " << text;
+    return nullptr;
+  }
+
+  // The rows of the list as it shows them, cell by cell.
+  std::vector<std::vector<std::string>> ShownRows() const {
+    const QAbstractItemModel* model = List()->model();
+    std::vector<std::vector<std::string>> rows;
+    for (int row = 0; row < model->rowCount(); ++row) {
+      auto& cells = rows.emplace_back();
+      for (int column = 0; column < kDeviceColumnCount; ++column) {
+        cells.push_back(model->data(model->index(row, column)).toString().toStdString());
+      }
+    }
+    return rows;
+  }
+
   MessageLog messages;
+  SaveDialogLog saveDialogs;
   std::unique_ptr<CBrindlemoorDlg> window;
 };
 
@@ -1016,7 +1081,197 @@ TEST_F(WindowTest, KeyboardRules) {
   }
 }
 
-// --- The real message box ---
+// --- Export ---
+
+namespace fs = std::filesystem;
+
+std::string ReadAll(const fs::path& path) {
+  std::ifstream file(path, std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<fs::path> Listing(const fs::path& folder) {
+  std::vector<fs::path> names;
+  for (const auto& entry : fs::directory_iterator(folder)) names.push_back(entry.path().filename());
+  return names;
+}
+
+// The six cells of each row an exported file holds, read back.
+std::vector<std::vector<std::string>> RowsOf(const std::string& file, OutputFormat format) {
+  std::vector<std::vector<std::string>> rows;
+  if (format == OutputFormat::kJson) {
+    for (const auto& device : nlohmann::json::parse(file)) {
+      auto& cells = rows.emplace_back();
+      for (const char* key : {"seq", "sn", "dhcp", "static_ip", "mac", "live_ip"}) {
+        cells.push_back(device.at(key).get<std::string>());
+      }
+    }
+    return rows;
+  }
+  // Records after the headings; the simulated devices' cells need no quotes.
+  std::size_t at = file.find("\r\n") + 2;
+  for (std::size_t end; (end = file.find("\r\n", at)) != std::string::npos; at = end + 2) {
+    auto& cells = rows.emplace_back();
+    std::string_view record(file.data() + at, end - at);
+    for (int column = 0; column < kDeviceColumnCount; ++column) {
+      const std::size_t comma = record.find(',');
+      cells.emplace_back(record.substr(0, comma));
+      record.remove_prefix(comma + 1);
+    }
+  }
+  return rows;
+}
+
+TEST_F(WindowTest, ExportWritesTheListAsTheCommandLinePrintsItFromCtrlSAndTheContextMenu) {
+  Simulator simulator(3);
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(Table().RowCount(), 3u);
+  QAction* exportAction = Action(res::kExportMenuText);
+  ASSERT_NE(exportAction, nullptr);
+  EXPECT_EQ(exportAction->shortcut(), QKeySequence(Qt::CTRL | Qt::Key_S));
+  EXPECT_EQ(window->contextMenuPolicy(), Qt::ActionsContextMenu);
+
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    const char* chosen;
+    int filter;  // 0 CSV, 1 JSON
+    const char* written;
+    OutputFormat format;
+  };
+  const auto ctrlS = [this](QWidget* focus) {
+    focus->setFocus(Qt::OtherFocusReason);
+    QTest::keyClick(focus, Qt::Key_S, Qt::ControlModifier);
+  };
+  const Case cases[] = {
+      {"Ctrl+S on Scan", [&] { ctrlS(Button(res::IDC_SCAN)); }, "devices.csv", 0, "devices.csv",
+       OutputFormat::kCsv},
+      {"Ctrl+S on the list", [&] { ctrlS(List()); }, "devices", 1, "devices.json",
+       OutputFormat::kJson},
+      {"context menu, JSON by name", [&] { exportAction->trigger(); }, "devices.JSON", 0,
+       "devices.JSON", OutputFormat::kJson},
+      {"context menu, CSV by filter", [&] { exportAction->trigger(); }, "devices", 0, "devices.csv",
+       OutputFormat::kCsv},
+      // The edit is settled first, and the file holds it.
+      {"Ctrl+S in the cell editor",
+       [&] {
+         DoubleClickCell(1, kColumnStaticIp);
+         TypeOver("10.20.30.40");
+         ctrlS(Editor());
+       },
+       "devices.csv", 0, "devices.csv", OutputFormat::kCsv},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TempDir dir;
+    messages.Clear();
+    saveDialogs.answer = {dir.path() / c.chosen, c.filter};
+    const std::size_t asked = saveDialogs.parents.size();
+    c.open();
+
+    ASSERT_EQ(saveDialogs.parents.size(), asked + 1);
+    EXPECT_EQ(saveDialogs.parents.back(), window.get());
+    EXPECT_EQ(saveDialogs.offered.back(), QStringList({"CSV (*.csv)", "JSON (*.json)"}));
+    EXPECT_EQ(saveDialogs.firstSelected.back(), "CSV (*.csv)");
+    EXPECT_TRUE(messages.texts.empty());
+    EXPECT_TRUE(Editor()->isHidden());
+    EXPECT_EQ(Listing(dir.path()), std::vector<fs::path>{c.written});
+    const std::string file = ReadAll(dir.path() / c.written);
+    EXPECT_EQ(file, FormatTable(Table(), c.format));
+    EXPECT_EQ(RowsOf(file, c.format), ShownRows());
+  }
+  EXPECT_EQ(Table().Cell(1, kColumnStaticIp), "10.20.30.40");
+}
+
+TEST_F(WindowTest, ExportThatCannotWriteSaysWhyAndLeavesTheFolderAsItWas) {
+  Simulator simulator(2);
+  Open();
+  Click(res::IDC_SCAN);
+  struct Case {
+    const char* name;
+    // Prepares the folder; returns the path chosen.
+    std::function<fs::path(const fs::path& dir)> prepare;
+    std::function<std::string(const fs::path& dir)> detail;
+  };
+  const Case cases[] = {
+      {"a folder that cannot be written",
+       [](const fs::path& dir) {
+         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot create a file in " + dir.string() + ": Permission denied";
+       }},
+      // Written in full beside it before the rename fails: that file goes too.
+      {"a name a folder has",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "devices.csv");
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot replace " + (dir / "devices.csv").string() + ": Is a directory";
+       }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TempDir dir;
+    saveDialogs.answer = {c.prepare(dir.path()), 0};
+    const std::vector<fs::path> before = Listing(dir.path());
+    messages.Clear();
+    {
+      tests::WithoutCapabilities unprivileged;
+      QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+    }
+    EXPECT_THAT(messages.texts, ElementsAre(messages::kExportFailed));
+    EXPECT_THAT(messages.details, ElementsAre(c.detail(dir.path())));
+    EXPECT_THAT(messages.parents, ElementsAre(window.get()));
+    EXPECT_EQ(Listing(dir.path()), before);
+  }
+}
+
+TEST_F(WindowTest, ExportCancelledWritesNothing) {
+  Open();
+  AddRows(2);
+  // Where a file with no folder of its own would go.
+  tests::TempDir dir;
+  const fs::path previous = fs::current_path();
+  fs::current_path(dir.path());
+  saveDialogs.answer = {};
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  fs::current_path(previous);
+  EXPECT_EQ(saveDialogs.parents.size(), 1u);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+}
+
+TEST_F(WindowTest, ExportWaitsWhileAScanRuns) {
+  SpreadDevices devices;
+  Open();
+  QAction* exportAction = Action(res::kExportMenuText);
+  ASSERT_NE(exportAction, nullptr);
+  tests::TempDir dir;
+  saveDialogs.answer = {dir.path() / "devices.csv", 0};
+  QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+  for (int i = 0; i < 400 && List()->model()->rowCount() == 0; ++i) QTest::qWait(5);
+  ASSERT_TRUE(window->CommandRunning());
+
+  // The list is still changing: the entry is greyed and Ctrl+S asks nothing.
+  EXPECT_FALSE(exportAction->isEnabled());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_TRUE(saveDialogs.parents.empty());
+
+  // Stopped, the scan leaves its rows to export.
+  QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+  WaitForCommand();
+  EXPECT_TRUE(exportAction->isEnabled());
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_EQ(saveDialogs.parents.size(), 1u);
+  EXPECT_GT(Table().RowCount(), 0u);
+  EXPECT_EQ(ReadAll(dir.path() / "devices.csv"), FormatTableCsv(Table()));
+}
+
+// --- The real message box and save dialog ---
 
 TEST_F(WindowTest, MessagesShowAsWarningBoxesTitledWithTheProgramName) {
   Simulator simulator(1);
@@ -1050,6 +1305,56 @@ TEST_F(WindowTest, MessagesShowAsWarningBoxesTitledWithTheProgramName) {
     EXPECT_EQ(closer.seen[0].text, FromUtf8(messages::kFormatError));
     EXPECT_TRUE(simulator->Requests().empty());
   }
+}
+
+TEST_F(WindowTest, ExportAsksThroughTheRealSaveDialog) {
+  // Back to the real dialog; the log puts the original handler back at the end.
+  SetSaveDialogHandler({});
+  Open();
+  AddRows(2);
+  tests::TempDir dir;
+  struct Seen {
+    QWidget* parent = nullptr;
+    QFileDialog::AcceptMode mode = QFileDialog::AcceptOpen;
+    QStringList filters;
+    QString firstFilter;
+  };
+  std::vector<Seen> seen;
+  bool cancel = false;
+  // Answers each dialog from the event loop its exec() runs: the JSON filter
+  // and a name without an extension, or Cancel.
+  QTimer answerer;
+  answerer.callOnTimeout([&] {
+    auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    seen.push_back({dialog->parentWidget(), dialog->acceptMode(), dialog->nameFilters(),
+                    dialog->selectedNameFilter()});
+    if (cancel) {
+      dialog->reject();
+      return;
+    }
+    dialog->selectNameFilter("JSON (*.json)");
+    dialog->selectFile(QString::fromStdU16String((dir.path() / "devices").u16string()));
+    // QFileDialog's own accept, which checks the name, is only reached as a QDialog's.
+    static_cast<QDialog*>(dialog)->accept();
+  });
+  answerer.start(10);
+
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  cancel = true;
+  Activate();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+
+  ASSERT_EQ(seen.size(), 2u);
+  for (const Seen& dialog : seen) {
+    EXPECT_EQ(dialog.parent, window.get());
+    EXPECT_EQ(dialog.mode, QFileDialog::AcceptSave);
+    EXPECT_EQ(dialog.filters, QStringList({"CSV (*.csv)", "JSON (*.json)"}));
+    EXPECT_EQ(dialog.firstFilter, "CSV (*.csv)");
+  }
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_EQ(Listing(dir.path()), std::vector<fs::path>{"devices.json"});
+  EXPECT_EQ(ReadAll(dir.path() / "devices.json"), FormatTableJson(Table()));
 }
 
 }  // namespace

@@ -1,5 +1,8 @@
 #include "win32/brindlemoor_dlg.h"
 
+// After windows.h, which it needs.
+#include <commdlg.h>
+
 #include <algorithm>
 
 #include "presenter/row_tool_tip.h"
@@ -28,6 +31,9 @@ constexpr UINT kListBeginScroll = LVN_FIRST - 80;
 constexpr UINT kMouseHorizontalWheel = 0x020E;
 
 constexpr wchar_t kDialogProperty[] = L"Brindlemoor.MainWindow";
+
+// What Ctrl+S types: DC3, the control character of S.
+constexpr WPARAM kCtrlSCharacter = 0x13;
 
 }  // namespace
 
@@ -83,6 +89,7 @@ void CBrindlemoorDlg::OnInitDialog() {
 
   ApplyButtonCaptions();
   SetupDeviceTable();
+  AddExportEntry();
   AddAboutEntry();
   PlaceOnScreen(dialog_, nullptr);
   // Through the dialog manager, so that Scan also becomes the button Enter presses.
@@ -113,6 +120,14 @@ void CBrindlemoorDlg::SetupDeviceTable() {
     SendMessageW(list_, LVM_INSERTCOLUMNW, index, reinterpret_cast<LPARAM>(&column));
   }
   presenter_.Table().SetObserver(this);
+}
+
+void CBrindlemoorDlg::AddExportEntry() {
+  const std::wstring text = LoadText(instance_, res::IDS_EXPORT);
+  HMENU menu = GetSystemMenu(dialog_, FALSE);
+  if (text.empty() || !menu) return;
+  AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+  AppendMenuW(menu, MF_STRING, res::IDM_EXPORT, text.c_str());
 }
 
 void CBrindlemoorDlg::AddAboutEntry() {
@@ -149,6 +164,16 @@ LRESULT CBrindlemoorDlg::OnControlMessage(HWND control, UINT message, WPARAM wPa
     RemovePropW(control, kDialogProperty);
     return CallOriginal(control, message, wParam, lParam);
   }
+  // Ctrl+S exports wherever the focus is: a dialog has no accelerator table,
+  // and every control of this one passes through here. With Alt too it is
+  // AltGr, which types a character on some keyboards.
+  if (message == WM_KEYDOWN && wParam == 'S' && GetKeyState(VK_CONTROL) < 0 &&
+      GetKeyState(VK_MENU) >= 0 && GetKeyState(VK_SHIFT) >= 0) {
+    presenter_.OnExport();
+    return 0;
+  }
+  // The character Ctrl+S also makes would only beep in the editor.
+  if (message == WM_CHAR && wParam == kCtrlSCharacter) return 0;
   if (control == editor_) {
     const bool enterOrEsc = wParam == VK_RETURN || wParam == VK_ESCAPE;
     switch (message) {
@@ -219,6 +244,10 @@ INT_PTR CBrindlemoorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
     case WM_SYSCOMMAND:
       if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::IDM_ABOUTBOX)) {
         OnAbout();
+        return TRUE;
+      }
+      if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::IDM_EXPORT)) {
+        presenter_.OnExport();
         return TRUE;
       }
       return FALSE;
@@ -421,6 +450,31 @@ void CBrindlemoorDlg::ShowMessage(std::string_view utf8Text, std::string_view ut
   ShowWarning(dialog_, utf8Text, utf8Detail);
 }
 
+std::optional<SaveChoice> CBrindlemoorDlg::AskSaveFileName(std::span<const FileFilter> filters) {
+  // Text and pattern of each filter, each ending in a NUL; the string's own
+  // NUL ends the list.
+  std::wstring filterList;
+  for (const FileFilter& filter : filters) {
+    filterList += Widen(filter.text) + L'\0' + Widen(filter.pattern) + L'\0';
+  }
+  std::wstring path(32768, L'\0');
+  OPENFILENAMEW dialog{};
+  dialog.lStructSize = sizeof dialog;
+  dialog.hwndOwner = dialog_;
+  dialog.lpstrFilter = filterList.c_str();
+  dialog.nFilterIndex = 1;
+  dialog.lpstrFile = path.data();
+  dialog.nMaxFile = static_cast<DWORD>(path.size());
+  // No default extension, of which the dialog appends only three letters
+  // ("jso"): the presenter gives a name without one the chosen filter's.
+  dialog.Flags =
+      OFN_EXPLORER | OFN_OVERWRITEPROMPT | OFN_PATHMUSTEXIST | OFN_HIDEREADONLY | OFN_NOCHANGEDIR;
+  // Also false when the dialog could not open, which leaves nothing to do either.
+  if (!GetSaveFileNameW(&dialog)) return std::nullopt;
+  path.resize(path.find(L'\0'));
+  return SaveChoice{Narrow(path), dialog.nFilterIndex > 0 ? dialog.nFilterIndex - 1 : 0};
+}
+
 void CBrindlemoorDlg::ShowCommandState(CommandState state) {
   const bool running = state != CommandState::kIdle;
   if (running && state_ == CommandState::kIdle) {
@@ -438,6 +492,9 @@ void CBrindlemoorDlg::ShowCommandState(CommandState state) {
   EnableWindow(scan_, state != CommandState::kSending);
   EnableWindow(set_, !running);
   EnableWindow(reboot_, !running);
+  // The list is still changing: there is nothing whole to export yet.
+  EnableMenuItem(GetSystemMenu(dialog_, FALSE), res::IDM_EXPORT,
+                 MF_BYCOMMAND | (running ? MF_GRAYED : MF_ENABLED));
 }
 
 void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {

@@ -36,6 +36,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void OnInitDialog();
   void ApplyButtonCaptions();
   void SetupDeviceTable();
+  void AddExportEntry();
   void AddAboutEntry();
   void Subclass(HWND control);
   void OnCommand(int id, int code);
@@ -60,6 +61,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void ShowProgress(std::string_view utf8Text) override;
   // Ends the window, and a running command with it.
   void Close();
+  std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override;
 
   // DeviceTableObserver
   void OnRowsAppended(std::size_t first, std::size_t count) override;

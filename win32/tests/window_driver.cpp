@@ -1,6 +1,7 @@
 // Drives brindlemoor.exe from another process as a user would (buttons, a
-// double click on a cell, typing, keys, the system menu) and checks what the
-// window shows and what reached the simulated devices.
+// double click on a cell, typing, keys, the system menu, the save dialog) and
+// checks what the window shows, what reached the simulated devices and what
+// it exported.
 //
 // Usage: window_driver BRINDLEMOOR_EXE WORK_DIR SIMULATOR_LOG
 //        window_driver --screenshot BRINDLEMOOR_EXE WORK_DIR LANGUAGE DEVICES PNG
@@ -16,6 +17,7 @@
 #include <windows.h>
 // After windows.h, which they need.
 #include <commctrl.h>
+#include <dlgs.h>
 #include <wincodec.h>
 #include <wrl/client.h>
 
@@ -257,6 +259,19 @@ class Program {
     Sync();
   }
 
+  // A key pressed with Ctrl held down, on the keyboard.
+  void RealCtrlKey(WORD key) const {
+    SetForegroundWindow(main_);
+    const WORD order[] = {VK_CONTROL, key, key, VK_CONTROL};
+    INPUT keys[4] = {};
+    for (int i = 0; i < 4; ++i) {
+      keys[i].type = INPUT_KEYBOARD;
+      keys[i].ki.wVk = order[i];
+      if (i >= 2) keys[i].ki.dwFlags = KEYEVENTF_KEYUP;
+    }
+    SendInput(4, keys, sizeof(INPUT));
+  }
+
   void Type(HWND window, std::wstring_view text) const {
     for (const wchar_t c : text) PostMessageW(window, WM_CHAR, c, 1);
     Sync();
@@ -482,7 +497,8 @@ void CheckResources(const std::wstring& exe) {
     std::string_view text;
   };
   for (const Text& text : {Text{res::IDS_ABOUTBOX, res::kAboutMenuText},
-                           Text{res::IDP_SOCKETS_INIT_FAILED, res::kSocketsInitFailed}}) {
+                           Text{res::IDP_SOCKETS_INIT_FAILED, res::kSocketsInitFailed},
+                           Text{res::IDS_EXPORT, res::kExportMenuText}}) {
     wchar_t buffer[256] = {};
     LoadStringW(module, static_cast<UINT>(text.id), buffer, 256);
     CheckText(buffer, text.text, "string " + std::to_string(text.id));
@@ -634,6 +650,140 @@ bool OpenEditor(const Program& program, int row, int column, const std::string& 
 void ReplaceEditorText(const Program& program, std::wstring_view text) {
   SendMessageW(program.Editor(), EM_SETSEL, 0, -1);
   program.Type(program.Editor(), text);
+}
+
+std::string ReadFile(const std::wstring& path) {
+  std::ifstream file(std::filesystem::path(path), std::ios::binary);
+  return {std::istreambuf_iterator<char>(file), {}};
+}
+
+std::vector<std::wstring> FilesIn(const std::wstring& folder) {
+  std::vector<std::wstring> names;
+  for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+    names.push_back(entry.path().filename().wstring());
+  }
+  return names;
+}
+
+std::size_t Occurrences(const std::string& text, const std::string& part) {
+  std::size_t count = 0;
+  for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// The save dialog's file name box: a combo box from Windows XP on, an edit
+// box in the older layout Wine keeps.
+HWND FileNameBox(HWND dialog) {
+  const HWND combo = GetDlgItem(dialog, cmb13);
+  return combo ? combo : GetDlgItem(dialog, edt1);
+}
+
+// Whether an exported file lists the rows as the window shows them: the
+// headings and the six cells of each row in CSV; each row's texts in JSON.
+// The exact bytes of both forms are the core's, tested there.
+void CheckExportedRows(const Program& program, const std::string& file, bool csv,
+                       const std::string& what) {
+  const auto rows = static_cast<std::size_t>(program.RowCount());
+  if (csv) {
+    Check(file.rfind("SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n", 0) == 0,
+          what + ": the CSV headings");
+    Check(Occurrences(file, "\r\n") == rows + 1, what + ": a CSV record for each row");
+  } else {
+    Check(file.rfind("[\n", 0) == 0, what + ": a JSON array");
+    Check(Occurrences(file, "\"seq\": ") == rows, what + ": a JSON object for each row");
+  }
+  const char* keys[] = {"seq", "sn", "dhcp", "static_ip", "mac", "live_ip"};
+  for (int row = 0; row < program.RowCount(); ++row) {
+    std::string record = "\r\n";
+    for (int column = 0; column < 6; ++column) {
+      const std::string cell = Utf8(program.Cell(row, column));
+      record += cell + ",";
+      if (!csv) {
+        Check(file.find(std::string("\"") + keys[column] + "\": \"" + cell + "\"") !=
+                  std::string::npos,
+              what + ": row " + std::to_string(row) + " " + keys[column]);
+      }
+    }
+    if (csv) Check(file.find(record) != std::string::npos, what + ": row " + std::to_string(row));
+  }
+}
+
+// Export through the real save dialog, opened from the system menu and by
+// Ctrl+S wherever the focus is, and cancelled.
+void CheckExport(const Program& program, const std::wstring& workDir) {
+  const int third = RowOf(program, kDevices[2].liveIp);
+  struct Case {
+    const char* name;
+    std::function<void()> open;
+    int filter;              // 0 CSV, 1 JSON, -1 Cancel
+    const wchar_t* written;  // what the name "devices" becomes
+  };
+  const Case cases[] = {
+      {"system menu", [&] { PostMessageW(program.Main(), WM_SYSCOMMAND, res::IDM_EXPORT, 0); }, 0,
+       L"devices.csv"},
+      {"Ctrl+S on the list",
+       [&] {
+         SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()),
+                      TRUE);
+         program.RealCtrlKey('S');
+       },
+       1, L"devices.json"},
+      // The edit is settled first, and the file holds it.
+      {"Ctrl+S in the cell editor",
+       [&] {
+         if (third >= 0 && OpenEditor(program, third, 3, "Export from the editor")) {
+           ReplaceEditorText(program, L"10.2.0.1");
+         }
+         program.RealCtrlKey('S');
+       },
+       0, L"devices.csv"},
+      {"cancelled", [&] { program.RealCtrlKey('S'); }, -1, nullptr},
+  };
+  const std::string filterTexts[] = {"CSV (*.csv)", "JSON (*.json)"};
+  int number = 0;
+  for (const Case& c : cases) {
+    const std::string what = std::string("Export (") + c.name + ")";
+    const std::wstring folder = workDir + L"\\export-" + std::to_wstring(++number);
+    CreateDirectoryW(folder.c_str(), nullptr);
+    c.open();
+    HWND dialog = nullptr;
+    WaitFor([&] {
+      dialog = program.FindOwnedDialog(program.Main(), nullptr);
+      return dialog != nullptr;
+    });
+    Check(dialog != nullptr, what + ": the save dialog opens");
+    if (!dialog) continue;
+    const HWND types = GetDlgItem(dialog, cmb1);
+    CheckText(TextOf(types), filterTexts[0], what + ": CSV is the file type at first");
+    if (c.filter < 0) {
+      PostMessageW(GetDlgItem(dialog, IDCANCEL), BM_CLICK, 0, 0);
+    } else {
+      // Both notifications a choice in the list makes: the dialog may
+      // follow either.
+      SendMessageW(types, CB_SETCURSEL, static_cast<WPARAM>(c.filter), 0);
+      for (const WORD notification : {CBN_SELCHANGE, CBN_SELENDOK}) {
+        SendMessageW(dialog, WM_COMMAND, MAKEWPARAM(cmb1, notification),
+                     reinterpret_cast<LPARAM>(types));
+      }
+      CheckText(TextOf(types), filterTexts[c.filter], what + ": the file type chosen");
+      const std::wstring name = folder + L"\\devices";
+      SendMessageW(FileNameBox(dialog), WM_SETTEXT, 0, reinterpret_cast<LPARAM>(name.c_str()));
+      PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+    }
+    Check(WaitFor([dialog] { return !IsWindow(dialog); }), what + ": the save dialog closes");
+    Check(program.NoBox(), what + ": no message");
+    Check(!IsWindowVisible(program.Editor()), what + ": no editor stays open");
+    const std::vector<std::wstring> files = FilesIn(folder);
+    if (!c.written) {
+      Check(files.empty(), what + ": nothing is written");
+      continue;
+    }
+    Check(files == std::vector<std::wstring>{c.written}, what + ": " + Utf8(c.written) + " alone");
+    CheckExportedRows(program, ReadFile(folder + L"\\" + c.written), c.filter == 0, what);
+  }
+  if (third >= 0) CheckText(program.Cell(third, 3), "10.2.0.1", "Export: the edit is kept");
 }
 
 void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const std::wstring& log) {
@@ -814,6 +964,8 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
     PostMessageW(GetDlgItem(about, IDOK), BM_CLICK, 0, 0);
     Check(WaitFor([about] { return !IsWindow(about); }), what + ": OK closes it");
   }
+
+  CheckExport(program, workDir);
 
   // Esc on the list ends the program.
   program.Key(program.List(), VK_ESCAPE);

@@ -1,10 +1,10 @@
-#include "cli/display_width.h"
+#include "format/display_width.h"
 
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 namespace {
 
 struct CodePointRange {
@@ -67,4 +67,4 @@ std::size_t DisplayWidth(std::string_view utf8) {
   return width;
 }
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

@@ -3,7 +3,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 
 // A device may send any byte. Written raw, a control character would move the
 // cursor, retitle the terminal or worse, so no output form writes one: C0
@@ -17,4 +17,4 @@ std::string ReplaceControlCharacters(std::string_view utf8);
 // is, so that Chinese remains readable.
 std::string EscapeDelAndC1(std::string_view json);
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

@@ -1,4 +1,4 @@
-#include "cli/table_format.h"
+#include "format/table_format.h"
 
 #include <algorithm>
 #include <array>
@@ -8,14 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "cli/control_characters.h"
-#include "cli/display_width.h"
-#include "cli/hex_bytes.h"
+#include "format/control_characters.h"
+#include "format/display_width.h"
+#include "format/hex_bytes.h"
 #include "protocol/ipv4_text.h"
 #include "table/cp936_text.h"
 #include "table/device_columns.h"
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 namespace {
 
 using Line = std::array<std::string, kDeviceColumnCount>;
@@ -161,4 +161,4 @@ std::string FormatTable(const DeviceTable& table, OutputFormat format) {
   return FormatTableText(table);
 }
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

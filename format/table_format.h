@@ -5,7 +5,7 @@
 
 #include "table/device_table.h"
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 
 enum class OutputFormat { kText, kCsv, kJson };
 
@@ -34,4 +34,4 @@ std::string FormatTableJson(const DeviceTable& table);
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format);
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 
 // Bytes as lowercase hexadecimal digits, two per byte.
 std::string ToHex(std::string_view bytes);
@@ -13,4 +13,4 @@ std::string ToHex(std::string_view bytes);
 // when the text holds an odd number of digits or anything else.
 std::optional<std::string> FromHex(std::string_view hex);
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

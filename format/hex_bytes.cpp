@@ -1,9 +1,9 @@
-#include "cli/hex_bytes.h"
+#include "format/hex_bytes.h"
 
 #include <charconv>
 #include <cstddef>
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 
 std::string ToHex(std::string_view bytes) {
   constexpr char kDigits[] = "0123456789abcdef";
@@ -32,4 +32,4 @@ std::optional<std::string> FromHex(std::string_view hex) {
   return bytes;
 }
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

@@ -1,9 +1,9 @@
-#include "cli/control_characters.h"
+#include "format/control_characters.h"
 
 #include <cstddef>
 #include <cstdio>
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 namespace {
 
 constexpr std::string_view kReplacementCharacter = "\xEF\xBF\xBD";
@@ -57,4 +57,4 @@ std::string EscapeDelAndC1(std::string_view json) {
   return escaped;
 }
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor
