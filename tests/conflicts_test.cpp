@@ -1,5 +1,6 @@
 // Rows sharing a static address, a live address or a serial number: the
-// table's index of them, kept up to date edit by edit.
+// table's index of them, kept up to date edit by edit, and what a row's
+// tooltip says of them.
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
@@ -12,6 +13,7 @@
 #include <variant>
 #include <vector>
 
+#include "presenter/row_tool_tip.h"
 #include "table/conflict_keys.h"
 #include "table/device_table.h"
 #include "table/row_groups.h"
@@ -447,6 +449,57 @@ TEST(RowGroups, FindsEveryKeyThroughGrowthAndRemovals) {
   }
   groups.Clear();
   EXPECT_EQ(groups.FindOrAdd("k1"), 0u);
+}
+
+TEST(RowToolTip, NamesTheAdapterThenTheRowsSharingEachValue) {
+  struct Case {
+    const char* name;
+    std::vector<Step> steps;
+    std::size_t row;
+    std::string tip;
+  };
+  std::vector<Step> fourteenOnOneAddress;
+  for (int i = 0; i < 14; ++i) {
+    fourteenOnOneAddress.push_back(Device{"SN0000" + std::to_string(10 + i), 1, "", "198.18.1.1"});
+  }
+  const Case cases[] = {
+      {"through no adapter, sharing nothing", {kPlain1, kPlain2}, 0, ""},
+      {"through an adapter, sharing nothing",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan2}},
+       0,
+       "Found through adapter lan2 (198.18.64.1/18)"},
+      {"one other row",
+       {kPlain1, kPlain2, Device{"SN000003", 0, "10.0.0.1", "198.18.1.3"}},
+       2,
+       "Same static address as row 1"},
+      {"two other rows",
+       {kPlain1, kPlain2, kPlain3, Device{"SN000004", 0, "10.0.0.1", "198.18.1.4"},
+        Device{"SN000005", 0, "10.0.0.2", "198.18.1.5"},
+        Device{"SN000006", 0, "10.0.0.1", "198.18.1.6"}},
+       0,
+       "Same static address as rows 4, 6"},
+      {"the adapter, then each kind",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan1},
+        Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan1},
+        Device{"SN000001", 1, "10.0.0.9", "198.18.1.9", &kLan1}},
+       0,
+       "Found through adapter lan1 (198.18.0.1/18)\n"
+       "Same static address as row 2\n"
+       "Same live address as row 2\n"
+       "Same serial number as rows 2, 3"},
+      {"rows by their SEQ cells",
+       {kPlain1, kPlain1, Edit{1, kColumnSequence, "B"}},
+       0,
+       "Same static address as row B\nSame live address as row B\nSame serial number as row B"},
+      {"at most ten rows named", fourteenOnOneAddress, 0,
+       "Same live address as rows 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 3 more"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    DeviceTable table;
+    for (const Step& step : c.steps) Apply(table, step);
+    EXPECT_EQ(RowToolTip(table, c.row), c.tip);
+  }
 }
 
 }  // namespace
