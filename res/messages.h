@@ -74,6 +74,12 @@ inline std::string RowNumbers(const std::vector<std::string>& numbers, std::size
   return text;
 }
 
+// The command line's line after the count: values held by more than one row,
+// one conflict for each value and kind.
+inline std::string Conflicts(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " conflict" : " conflicts");
+}
+
 // "%u device found！", the same for one device and for none.
 inline std::string DevicesFound(unsigned count) {
   return std::to_string(count) + " device found！";
