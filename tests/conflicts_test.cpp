@@ -41,8 +41,8 @@ struct Device {
   const NetworkAdapter* adapter = nullptr;
 };
 struct Edit {
-  std::size_t row;
-  int column;
+  std::size_t row = 0;
+  int column = 0;
   std::string text;
 };
 struct Clear {};
@@ -274,7 +274,7 @@ class RecordingObserver : public DeviceTableObserver {
   }
   void OnConflictsChanged(std::span<const std::size_t> rows) override {
     std::string event = "conflicts";
-    for (const std::size_t row : rows) event += " " + std::to_string(row);
+    for (const std::size_t row : rows) event.append(" ").append(std::to_string(row));
     events.push_back(event);
   }
   std::vector<std::string> events;
@@ -429,7 +429,8 @@ TEST(RowGroups, FindsEveryKeyThroughGrowthAndRemovals) {
   RowGroups groups;
   std::map<std::string, RowGroups::Number> live;
   for (int step = 0; step < 40000; ++step) {
-    std::string key = "k" + std::to_string(random() % 3000);
+    std::string key = "k";
+    key += std::to_string(random() % 3000);
     const auto known = live.find(key);
     if (known != live.end() && random() % 2 == 0) {
       groups.Remove(known->second);
@@ -458,9 +459,9 @@ TEST(RowToolTip, NamesTheAdapterThenTheRowsSharingEachValue) {
     std::size_t row;
     std::string tip;
   };
-  std::vector<Step> fourteenOnOneAddress;
+  std::vector<Step> fourteenOnOneAddress(14);
   for (int i = 0; i < 14; ++i) {
-    fourteenOnOneAddress.push_back(Device{"SN0000" + std::to_string(10 + i), 1, "", "198.18.1.1"});
+    fourteenOnOneAddress[i] = Device{"SN0000" + std::to_string(10 + i), 1, "", "198.18.1.1"};
   }
   const Case cases[] = {
       {"through no adapter, sharing nothing", {kPlain1, kPlain2}, 0, ""},
