@@ -1,10 +1,12 @@
 // brindlemoor-micro-bench: the cost of each step a discovery reply takes on
-// its way into the device table, with the table at 50,000 rows. The receive
-// path benchmarks take real datagrams from a loopback socket, so the program
-// runs only inside scripts/isolate.
+// its way into the device table, with the table at 50,000 rows, and of
+// keeping the table's conflict index up to date. The receive path benchmarks
+// take real datagrams from a loopback socket, so the program runs only inside
+// scripts/isolate.
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
@@ -76,6 +78,66 @@ void BM_AddDeviceRowDuplicate(benchmark::State& state) {
   for (auto _ : state) benchmark::DoNotOptimize(table.AddDeviceRow(record, "198.18.1.1"));
 }
 BENCHMARK(BM_AddDeviceRowDuplicate);
+
+// Rows [0, kRows) as they arrive, decoded: each device with addresses and a
+// serial number of its own, or every one on the same static and live address
+// (one group of 50,000 rows in each of those kinds).
+struct Arrivals {
+  std::vector<DeviceRecord> records;
+  std::vector<std::string> liveAddresses;
+};
+Arrivals MakeArrivals(bool shared) {
+  Arrivals arrivals;
+  for (std::size_t i = 0; i < kRows; ++i) {
+    DeviceRecord record = Device(i);
+    const auto n = static_cast<std::uint32_t>(i);
+    if (!shared) record.staticIp = FormatIpv4(0x0A000000 + n);
+    arrivals.records.push_back(std::move(record));
+    arrivals.liveAddresses.push_back(FormatIpv4(shared ? kLoopback : 0xC6120000 + n));
+  }
+  return arrivals;
+}
+
+// A whole scan's rows into an empty table, in bursts as the exchange takes
+// them, the conflict index kept up to date with every row.
+void BM_AppendInBursts(benchmark::State& state) {
+  const Arrivals arrivals = MakeArrivals(state.range(0) != 0);
+  DeviceTable table;
+  for (auto _ : state) {
+    state.PauseTiming();
+    table.Clear();
+    Arrivals incoming = arrivals;
+    state.ResumeTiming();
+    for (std::size_t first = 0; first < kRows; first += kRound) {
+      const DeviceTable::AppendBatch burst(table);
+      for (std::size_t i = first; i < std::min(first + kRound, kRows); ++i) {
+        table.AddDeviceRow(std::move(incoming.records[i]), std::move(incoming.liveAddresses[i]));
+      }
+    }
+  }
+  if (table.RowCount() != kRows) state.SkipWithError("rows were not added");
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRows));
+}
+BENCHMARK(BM_AppendInBursts)
+    ->ArgName("shared")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(20)
+    ->Unit(benchmark::kMillisecond);
+
+// An edit that takes a row out of the group of 50,000 rows on one static
+// address and back into it.
+void BM_SetCellLeavesAndJoinsAGroup(benchmark::State& state) {
+  DeviceTable table;
+  Fill(table, kRows);
+  const std::string shared = table.Cell(kRows / 2, kColumnStaticIp);
+  for (auto _ : state) {
+    table.SetCell(kRows / 2, kColumnStaticIp, "10.9.9.9");
+    table.SetCell(kRows / 2, kColumnStaticIp, shared);
+  }
+  state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * 2));
+}
+BENCHMARK(BM_SetCellLeavesAndJoinsAGroup);
 
 // What the exchange does with each waiting datagram: take it in a batch,
 // decode it, test it for a duplicate and add its row.

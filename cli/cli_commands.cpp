@@ -136,6 +136,10 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   err << outcome.message;
   if (!outcome.detail.empty()) err << " (" << outcome.detail << ')';
   err << '\n';
+  // Said only when there is something to look into, so that a clean network
+  // reads as before.
+  if (const std::size_t conflicts = table.Conflicts().ConflictCount(); conflicts > 0)
+    err << messages::Conflicts(conflicts) << '\n';
   return ExitCodeOf(outcome.status);
 }
 

@@ -1,7 +1,10 @@
 #include "qt/device_table_model.h"
 
+#include <QColor>
+
 #include "presenter/row_tool_tip.h"
 #include "qt/qt_text.h"
+#include "res/conflict_tint.h"
 #include "table/cp936_text.h"
 
 namespace brindlemoor::qt {
@@ -32,6 +35,15 @@ QVariant DeviceTableModel::data(const QModelIndex& index, int role) const {
   if (role == Qt::ToolTipRole) {
     const std::string tip = RowToolTip(table_, static_cast<std::size_t>(index.row()));
     return tip.empty() ? QVariant() : QVariant(FromUtf8(tip));
+  }
+  if (role == Qt::BackgroundRole) {
+    // Left unset elsewhere, so that the style's own background shows; a
+    // selected cell shows the selection over the tint.
+    if (!table_.ConflictingCells(static_cast<std::size_t>(index.row()))
+             .test(static_cast<std::size_t>(index.column()))) {
+      return {};
+    }
+    return QColor(res::kConflictTint.red, res::kConflictTint.green, res::kConflictTint.blue);
   }
   if (role == Qt::TextAlignmentRole) {
     const bool centred =
@@ -69,6 +81,19 @@ void DeviceTableModel::OnCellChanged(std::size_t row, int column) {
   if (column >= columnCount()) return;
   const QModelIndex changed = index(static_cast<int>(row), column);
   emit dataChanged(changed, changed, {Qt::DisplayRole});
+}
+
+void DeviceTableModel::OnConflictsChanged(std::span<const std::size_t> rows) {
+  if (columnCount() == 0) return;
+  // One signal for each run of consecutive rows.
+  for (std::size_t i = 0; i < rows.size();) {
+    std::size_t end = i + 1;
+    while (end < rows.size() && rows[end] == rows[end - 1] + 1) ++end;
+    emit dataChanged(index(static_cast<int>(rows[i]), 0),
+                     index(static_cast<int>(rows[end - 1]), columnCount() - 1),
+                     {Qt::BackgroundRole, Qt::ToolTipRole});
+    i = end;
+  }
 }
 
 }  // namespace brindlemoor::qt

@@ -10,7 +10,8 @@ namespace brindlemoor::qt {
 
 // Shows a DeviceTable to Qt's views without a copy: every cell is read from
 // the table when it is drawn, and the table's observer keeps views in step,
-// once for each batch of appended rows.
+// once for each batch of appended rows. Cells whose value another row shares
+// are tinted.
 class DeviceTableModel : public QAbstractTableModel, private DeviceTableObserver {
  public:
   DeviceTableModel(DeviceTable& table, int language, QObject* parent = nullptr);
@@ -27,6 +28,7 @@ class DeviceTableModel : public QAbstractTableModel, private DeviceTableObserver
   void OnRowsAppended(std::size_t first, std::size_t count) override;
   void OnCleared() override;
   void OnCellChanged(std::size_t row, int column) override;
+  void OnConflictsChanged(std::span<const std::size_t> rows) override;
 
   DeviceTable& table_;
   std::span<const ColumnDefinition> columns_;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace brindlemoor::messages {
 
@@ -52,6 +53,33 @@ inline std::string ScanProgress(int pass, std::size_t found,
   }
   return "Scanning: pass " + std::to_string(pass) + " of 2, " + std::to_string(found) + " found, " +
          since;
+}
+
+// A line of a row's tooltip: other rows ("row 4", "rows 4, 9") hold the same
+// value as this one.
+inline std::string SameStaticAddressAs(std::string_view rows) {
+  return "Same static address as " + std::string(rows);
+}
+inline std::string SameLiveAddressAs(std::string_view rows) {
+  return "Same live address as " + std::string(rows);
+}
+inline std::string SameSerialNumberAs(std::string_view rows) {
+  return "Same serial number as " + std::string(rows);
+}
+
+// Rows named by their numbers ("row 4", "rows 4, 9"), then how many more
+// are left unnamed ("rows 2, 3 and 40 more").
+inline std::string RowNumbers(const std::vector<std::string>& numbers, std::size_t more) {
+  std::string text = numbers.size() + more > 1 ? "rows " : "row ";
+  for (std::size_t i = 0; i < numbers.size(); ++i) text += (i > 0 ? ", " : "") + numbers[i];
+  if (more > 0) text += " and " + std::to_string(more) + " more";
+  return text;
+}
+
+// The command line's line after the count: values held by more than one row,
+// one conflict for each value and kind.
+inline std::string Conflicts(std::size_t count) {
+  return std::to_string(count) + (count == 1 ? " conflict" : " conflicts");
 }
 
 // "%u device found！", the same for one device and for none.

@@ -4,6 +4,8 @@
 #include <stdexcept>
 #include <utility>
 
+#include "table/conflict_keys.h"
+
 namespace brindlemoor {
 
 int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress) {
@@ -44,6 +46,7 @@ void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {
   rows_.push_back(std::move(row));
   rowAdapters_.push_back(adapterPosition);
   IndexMac(rows_.back()[kColumnMac]);
+  conflicts_.Append(ConflictKeysOf(rows_.back(), AdapterOf(rows_.size() - 1)));
   if (openBatches_ == 0) AnnounceAppendedRows();
 }
 
@@ -52,6 +55,7 @@ void DeviceTable::Clear() {
   rowAdapters_.clear();
   adapters_.clear();
   macCounts_.clear();
+  conflicts_.Clear();
   announcedRows_ = 0;
   if (observer_) observer_->OnCleared();
 }
@@ -63,7 +67,12 @@ void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
     IndexMac(text);
   }
   cell = std::move(text);
+  // Neither SEQ nor MAC holds a value of the conflict index.
+  if (column != kColumnSequence && column != kColumnMac) {
+    conflicts_.Update(row, ConflictKeysOf(rows_[row], AdapterOf(row)));
+  }
   if (observer_ && row < announcedRows_) observer_->OnCellChanged(row, column);
+  AnnounceConflictChanges(announcedRows_);
 }
 
 const NetworkAdapter* DeviceTable::AdapterOf(std::size_t row) const {
@@ -75,11 +84,19 @@ bool DeviceTable::HasMac(std::string_view mac) const {
   return macCounts_.find(mac) != macCounts_.end();
 }
 
+std::bitset<kDeviceColumnCount> DeviceTable::ConflictingCells(std::size_t row) const {
+  std::bitset<kDeviceColumnCount> cells;
+  for (const ConflictKind kind : kConflictKinds) {
+    if (conflicts_.InConflict(row, kind)) cells.set(static_cast<std::size_t>(ColumnOf(kind)));
+  }
+  return cells;
+}
+
 RowSettings DeviceTable::ReadRow(std::size_t row) const {
   const Row& cells = rows_.at(row);
   RowSettings settings;
   settings.record.serialNumber = cells[kColumnSerialNumber];
-  settings.record.dhcpMode = cells[kColumnDhcp] == "1" ? 1 : 0;
+  settings.record.dhcpMode = DhcpModeOf(cells[kColumnDhcp]);
   settings.record.staticIp = cells[kColumnStaticIp];
   settings.record.macAddress = cells[kColumnMac];
   settings.target = cells[kColumnLiveIp];
@@ -91,6 +108,13 @@ void DeviceTable::AnnounceAppendedRows() {
   const std::size_t first = announcedRows_;
   announcedRows_ = rows_.size();
   if (observer_ && announcedRows_ > first) observer_->OnRowsAppended(first, announcedRows_ - first);
+  AnnounceConflictChanges(first);
+}
+
+void DeviceTable::AnnounceConflictChanges(std::size_t shownRows) {
+  std::vector<std::size_t> rows = conflicts_.TakeRemarkedRows();
+  rows.erase(std::lower_bound(rows.begin(), rows.end(), shownRows), rows.end());
+  if (observer_ && !rows.empty()) observer_->OnConflictsChanged(rows);
 }
 
 void DeviceTable::IndexMac(const std::string& mac) { ++macCounts_[mac]; }

@@ -1,9 +1,11 @@
 #pragma once
 
 #include <array>
+#include <bitset>
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -11,6 +13,7 @@
 
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
+#include "table/conflict_index.h"
 
 namespace brindlemoor {
 
@@ -33,6 +36,10 @@ class DeviceTableObserver {
   virtual void OnRowsAppended(std::size_t first, std::size_t count) = 0;
   virtual void OnCleared() = 0;
   virtual void OnCellChanged(std::size_t row, int column) = 0;
+  // Rows already told of whose cells in conflict may have changed, because a
+  // row joined or left a group sharing a value; ascending. Told after the
+  // news of the edit or the appended rows that caused it.
+  virtual void OnConflictsChanged(std::span<const std::size_t> /*rows*/) {}
 };
 
 // What a row sends: the settings record, the address it goes to and the
@@ -77,9 +84,16 @@ class DeviceTable {
   // True when some row shows this MAC text right now.
   bool HasMac(std::string_view mac) const;
 
-  // Columns 1 to 5 read back in the order 1, 2, 3, 4, 5; DHCP is 1 only for
-  // a cell holding exactly "1".
+  // Rows sharing a static address, a live address or a serial number, by
+  // the rule of table/conflict_keys.h.
+  const ConflictIndex& Conflicts() const { return conflicts_; }
+  // The row's cells whose value another row shares.
+  std::bitset<kDeviceColumnCount> ConflictingCells(std::size_t row) const;
+
+  // Columns 1 to 5 read back in the order 1, 2, 3, 4, 5.
   RowSettings ReadRow(std::size_t row) const;
+  // DHCP is on only for a cell holding exactly "1".
+  static std::uint32_t DhcpModeOf(std::string_view dhcpCell) { return dhcpCell == "1" ? 1 : 0; }
 
   void SetObserver(DeviceTableObserver* observer) { observer_ = observer; }
 
@@ -117,7 +131,10 @@ class DeviceTable {
   std::vector<std::uint16_t> rowAdapters_;
   // How many rows show each MAC text; follows every edit of column 4.
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> macCounts_;
+  ConflictIndex conflicts_;
   void AnnounceAppendedRows();
+  // Tells the observer of the rows below `shownRows` whose conflicts changed.
+  void AnnounceConflictChanges(std::size_t shownRows);
 
   DeviceTableObserver* observer_ = nullptr;
   int openBatches_ = 0;

@@ -253,6 +253,45 @@ TEST_F(CliTest, ScanTextAlignsRowsUnderTheHeadings) {
   }
 }
 
+// After the count, stderr says how many values several rows share, when
+// any; stdout lists the devices as ever. Devices 1 and 3 take their
+// addresses by DHCP.
+TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
+  struct Copy {
+    std::size_t to;
+    std::size_t from;
+    std::string DeviceRecord::*field;
+  };
+  struct Case {
+    const char* name;
+    std::vector<Copy> copies;
+    std::size_t conflicts;
+  };
+  const Case cases[] = {
+      {"none", {}, 0},
+      {"a serial number", {{3, 0, &DeviceRecord::serialNumber}}, 1},
+      {"a serial number and a static address",
+       {{3, 0, &DeviceRecord::serialNumber}, {2, 0, &DeviceRecord::staticIp}},
+       2},
+      {"a static address under DHCP", {{3, 1, &DeviceRecord::staticIp}}, 0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    auto devices = sim::MakeDevices(4, kFirstDeviceAddress);
+    ASSERT_EQ(devices[1].settings.dhcpMode, 1u);
+    ASSERT_EQ(devices[3].settings.dhcpMode, 1u);
+    for (const Copy& copy : c.copies)
+      devices[copy.to].settings.*copy.field = devices[copy.from].settings.*copy.field;
+    StartDevices(devices);
+    const ProcessResult result = RunCli({"scan", "--format", "json"});
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    ExpectJsonListsTheDevices(result.out);
+    std::vector<std::string> err{messages::DevicesFound(4)};
+    if (c.conflicts > 0) err.push_back(messages::Conflicts(c.conflicts));
+    EXPECT_EQ(Lines(result.err), err);
+  }
+}
+
 TEST_F(CliTest, ScanWithoutDevicesListsNone) {
   const ProcessResult result = RunCli({"scan", "--format", "json"});
   EXPECT_EQ(result.exitCode, 0) << result.err;

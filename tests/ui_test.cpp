@@ -13,10 +13,12 @@
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScrollBar>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTimer>
 #include <QWheelEvent>
 #include <QtTest/QTest>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <filesystem>
@@ -42,6 +44,7 @@
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
 #include "qt/save_dialog.h"
+#include "res/conflict_tint.h"
 #include "res/dialog_template.h"
 #include "res/messages.h"
 #include "res/resource_ids.h"
@@ -1355,6 +1358,111 @@ TEST_F(WindowTest, ExportAsksThroughTheRealSaveDialog) {
   EXPECT_TRUE(messages.texts.empty());
   EXPECT_EQ(Listing(dir.path()), std::vector<fs::path>{"devices.json"});
   EXPECT_EQ(ReadAll(dir.path() / "devices.json"), FormatTableJson(Table()));
+}
+
+// --- Conflicts ---
+
+// Four devices: the first and third share a static address with DHCP off,
+// the second and fourth a serial number; the second also has the first's
+// static address, but takes its address by DHCP.
+TEST_F(WindowTest, CellsSharedWithAnotherRowAreTintedAndTheTooltipNamesTheRows) {
+  auto devices = sim::MakeDevices(4, HostAddress(1));
+  ASSERT_EQ(devices[0].settings.dhcpMode, 0u);
+  ASSERT_EQ(devices[1].settings.dhcpMode, 1u);
+  ASSERT_EQ(devices[2].settings.dhcpMode, 0u);
+  devices[1].settings.staticIp = devices[0].settings.staticIp;
+  devices[2].settings.staticIp = devices[0].settings.staticIp;
+  devices[3].settings.serialNumber = devices[1].settings.serialNumber;
+  sim::SimulatorOptions options;
+  options.count = devices.size();
+  options.firstAddress = HostAddress(1);
+  sim::DeviceSimulator simulator(options, devices);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(&error)) << error;
+
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_THAT(messages.texts, ElementsAre(messages::DevicesFound(4)));
+  const QAbstractItemModel* model = List()->model();
+  // Rows by device, whatever order the replies came in.
+  int rowOf[4];
+  for (int row = 0; row < 4; ++row) {
+    const std::string mac = model->data(model->index(row, kColumnMac)).toString().toStdString();
+    for (int device = 0; device < 4; ++device) {
+      if (devices[static_cast<std::size_t>(device)].settings.macAddress == mac) rowOf[device] = row;
+    }
+  }
+  const QColor tint(res::kConflictTint.red, res::kConflictTint.green, res::kConflictTint.blue);
+  auto expectTinted = [&](std::vector<std::pair<int, int>> tinted) {
+    for (int device = 0; device < 4; ++device) {
+      for (int column = 0; column < kDeviceColumnCount; ++column) {
+        const bool expected =
+            std::find(tinted.begin(), tinted.end(), std::pair(device, column)) != tinted.end();
+        const QVariant background =
+            model->data(model->index(rowOf[device], column), Qt::BackgroundRole);
+        EXPECT_EQ(background.isValid() ? background.value<QColor>() : QColor(),
+                  expected ? tint : QColor())
+            << "device " << device << ", column " << column;
+      }
+    }
+  };
+  expectTinted({{0, kColumnStaticIp},
+                {2, kColumnStaticIp},
+                {1, kColumnSerialNumber},
+                {3, kColumnSerialNumber}});
+
+  const auto seq = [&](int device) { return std::to_string(rowOf[device] + 1); };
+  const std::string adapter = "Found through adapter v0 (198.18.0.1/16)";
+  const std::string tips[] = {adapter + "\nSame static address as row " + seq(2),
+                              adapter + "\nSame serial number as row " + seq(3),
+                              adapter + "\nSame static address as row " + seq(0),
+                              adapter + "\nSame serial number as row " + seq(1)};
+  for (int device = 0; device < 4; ++device) {
+    for (int column = 0; column < kDeviceColumnCount; ++column) {
+      EXPECT_EQ(model->data(model->index(rowOf[device], column), Qt::ToolTipRole)
+                    .toString()
+                    .toStdString(),
+                tips[device])
+          << "device " << device << ", column " << column;
+    }
+  }
+
+  // As painted: the tint, and the selection over it in a selected row.
+  ClickCell(rowOf[0], kColumnSequence);
+  const auto painted = [&](int device, int column) {
+    const QImage image = List()->viewport()->grab().toImage();
+    const QRect cell = List()->visualRect(model->index(rowOf[device], column));
+    return image.pixelColor(cell.topLeft() + QPoint(3, 3));
+  };
+  EXPECT_EQ(painted(2, kColumnStaticIp), tint);
+  EXPECT_EQ(painted(0, kColumnStaticIp), List()->palette().color(QPalette::Highlight));
+  EXPECT_EQ(painted(2, kColumnMac), List()->palette().color(QPalette::Base));
+
+  // Another address for the third device: the first one's cell changes too,
+  // and the view is told so.
+  QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+  DoubleClickCell(rowOf[2], kColumnStaticIp);
+  TypeOver("192.168.9.9");
+  QTest::keyClick(Editor(), Qt::Key_Return);
+  ASSERT_EQ(Table().Cell(static_cast<std::size_t>(rowOf[2]), kColumnStaticIp), "192.168.9.9");
+  expectTinted({{1, kColumnSerialNumber}, {3, kColumnSerialNumber}});
+  EXPECT_EQ(model->data(model->index(rowOf[0], kColumnStaticIp), Qt::ToolTipRole).toString(),
+            FromUtf8(adapter));
+  for (const int device : {0, 2}) {
+    const bool told =
+        std::any_of(changes.begin(), changes.end(), [&](const QList<QVariant>& change) {
+          const auto top = change[0].value<QModelIndex>();
+          const auto bottom = change[1].value<QModelIndex>();
+          const auto roles = change[2].value<QList<int>>();
+          return top.row() <= rowOf[device] && rowOf[device] <= bottom.row() &&
+                 top.column() <= kColumnStaticIp && kColumnStaticIp <= bottom.column() &&
+                 (roles.isEmpty() || roles.contains(Qt::BackgroundRole));
+        });
+    EXPECT_TRUE(told) << "device " << device;
+  }
+  // The edited row is selected now; the other one shows untinted.
+  EXPECT_EQ(painted(0, kColumnStaticIp), List()->palette().color(QPalette::Base));
+  EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(4)));
 }
 
 }  // namespace

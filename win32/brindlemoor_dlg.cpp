@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "presenter/row_tool_tip.h"
+#include "res/conflict_tint.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
 #include "table/cp936_text.h"
@@ -236,7 +237,8 @@ INT_PTR CBrindlemoorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       OnCommand(LOWORD(wParam), HIWORD(wParam));
       return TRUE;
     case WM_NOTIFY:
-      OnNotify(*reinterpret_cast<NMHDR*>(lParam));
+      // A dialog procedure hands a notification's result back this way.
+      SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, OnNotify(*reinterpret_cast<NMHDR*>(lParam)));
       return TRUE;
     case kForgetRefusal:
       presenter_.ForgetRefusal();
@@ -303,8 +305,8 @@ void CBrindlemoorDlg::OnCommand(int id, int code) {
   }
 }
 
-void CBrindlemoorDlg::OnNotify(NMHDR& header) {
-  if (header.hwndFrom != list_) return;
+LRESULT CBrindlemoorDlg::OnNotify(NMHDR& header) {
+  if (header.hwndFrom != list_) return 0;
   switch (header.code) {
     case LVN_GETDISPINFOW:
       OnCellText(reinterpret_cast<NMLVDISPINFOW&>(header));
@@ -322,9 +324,12 @@ void CBrindlemoorDlg::OnNotify(NMHDR& header) {
     case kListBeginScroll:
       OnEditorKillFocus();
       break;
+    case NM_CUSTOMDRAW:
+      return OnCustomDraw(reinterpret_cast<NMLVCUSTOMDRAW&>(header));
     default:
       break;
   }
+  return 0;
 }
 
 void CBrindlemoorDlg::OnCellText(NMLVDISPINFOW& info) {
@@ -348,14 +353,42 @@ void CBrindlemoorDlg::OnRowTip(NMLVGETINFOTIPW& tip) {
       static_cast<std::size_t>(tip.iItem) >= table.RowCount()) {
     return;
   }
-  const std::wstring adapter = Widen(RowToolTip(table, static_cast<std::size_t>(tip.iItem)));
-  if (adapter.empty()) return;
-  // A label too narrow for its text arrives with the text: the adapter follows it.
+  const std::wstring lines = Widen(RowToolTip(table, static_cast<std::size_t>(tip.iItem)));
+  if (lines.empty()) return;
+  // A label too narrow for its text arrives with the text: the lines follow it.
   std::wstring text = tip.pszText;
-  text += text.empty() ? adapter : L"\r\n" + adapter;
+  if (!text.empty()) text += L"\r\n";
+  for (const wchar_t c : lines) {
+    if (c == L'\n') text += L'\r';
+    text += c;
+  }
   const std::size_t length = std::min(text.size(), static_cast<std::size_t>(tip.cchTextMax - 1));
   std::copy_n(text.data(), length, tip.pszText);
   tip.pszText[length] = L'\0';
+}
+
+LRESULT CBrindlemoorDlg::OnCustomDraw(NMLVCUSTOMDRAW& draw) {
+  switch (draw.nmcd.dwDrawStage) {
+    case CDDS_PREPAINT:
+      return CDRF_NOTIFYITEMDRAW;
+    case CDDS_ITEMPREPAINT:
+      return CDRF_NOTIFYSUBITEMDRAW;
+    case CDDS_ITEMPREPAINT | CDDS_SUBITEM:
+      break;
+    default:
+      return CDRF_DODEFAULT;
+  }
+  // Each cell is asked for: a tint left in place would colour the next one.
+  // The list draws a selected row in the selection's colours all the same.
+  const DeviceTable& table = presenter_.Table();
+  const auto row = static_cast<std::size_t>(draw.nmcd.dwItemSpec);
+  const bool tinted = row < table.RowCount() && draw.iSubItem >= 0 &&
+                      draw.iSubItem < kDeviceColumnCount &&
+                      table.ConflictingCells(row).test(static_cast<std::size_t>(draw.iSubItem));
+  draw.clrTextBk =
+      tinted ? RGB(res::kConflictTint.red, res::kConflictTint.green, res::kConflictTint.blue)
+             : CLR_DEFAULT;
+  return CDRF_NEWFONT;
 }
 
 bool CBrindlemoorDlg::PaintMinimised() {
@@ -520,6 +553,12 @@ void CBrindlemoorDlg::OnCleared() { ListView_SetItemCountEx(list_, 0, 0); }
 
 void CBrindlemoorDlg::OnCellChanged(std::size_t row, int) {
   ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+}
+
+void CBrindlemoorDlg::OnConflictsChanged(std::span<const std::size_t> rows) {
+  for (const std::size_t row : rows) {
+    ListView_RedrawItems(list_, static_cast<int>(row), static_cast<int>(row));
+  }
 }
 
 }  // namespace brindlemoor::win32

@@ -40,9 +40,12 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void AddAboutEntry();
   void Subclass(HWND control);
   void OnCommand(int id, int code);
-  void OnNotify(NMHDR& header);
+  // Returns the notification's result.
+  LRESULT OnNotify(NMHDR& header);
   void OnCellText(NMLVDISPINFOW& info);
   void OnRowTip(NMLVGETINFOTIPW& tip);
+  // Tints the cells whose value another row shares.
+  LRESULT OnCustomDraw(NMLVCUSTOMDRAW& draw);
   bool PaintMinimised();
   void OnAbout();
   // The editor lost the focus, Enter was pressed in it, or the table moved
@@ -67,6 +70,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   void OnRowsAppended(std::size_t first, std::size_t count) override;
   void OnCleared() override;
   void OnCellChanged(std::size_t row, int column) override;
+  void OnConflictsChanged(std::span<const std::size_t> rows) override;
 
   HINSTANCE instance_;
   int language_;

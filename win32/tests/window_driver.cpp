@@ -34,6 +34,7 @@
 #include <vector>
 
 #include "presenter/window_placement.h"
+#include "res/conflict_tint.h"
 #include "res/dialog_template.h"
 #include "res/messages.h"
 #include "res/resource_ids.h"
@@ -972,6 +973,78 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
   Check(program.Exited(), "Esc on the list closes the window");
 }
 
+// The colour the screen shows a few pixels into a cell, once it is
+// `expected` or after a generous wait.
+COLORREF CellColour(const Program& program, int row, int column, COLORREF expected) {
+  RECT cell = program.CellRect(row, column);
+  MapWindowPoints(program.List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+  COLORREF shown = CLR_INVALID;
+  WaitFor([&] {
+    const HDC screen = GetDC(nullptr);
+    shown = GetPixel(screen, cell.left + 3, cell.top + 3);
+    ReleaseDC(nullptr, screen);
+    return shown == expected;
+  });
+  return shown;
+}
+
+std::string ColourText(COLORREF colour) {
+  char text[16];
+  std::snprintf(text, sizeof text, "#%02X%02X%02X", GetRValue(colour), GetGValue(colour),
+                GetBValue(colour));
+  return text;
+}
+
+void CheckColour(const Program& program, int row, int column, COLORREF expected,
+                 const std::string& what) {
+  const COLORREF shown = CellColour(program, row, column, expected);
+  Check(shown == expected,
+        what + ": " + ColourText(shown) + " (expected " + ColourText(expected) + ")");
+}
+
+// Cells whose value another row shares are tinted, in both rows, and the
+// tint goes from both once an edit ends the sharing; a selected row shows
+// the selection instead.
+void CheckConflicts(const std::wstring& exe, const std::wstring& workDir) {
+  Program program(PrepareCopy(exe, workDir, L"conflicts", "[System]\r\nLanguage=11\r\n"));
+  Check(program.Started(), "conflicts: the window opens");
+  if (!program.Started()) return;
+  program.Press(res::IDC_SCAN);
+  CheckText(program.TakeMessage(), "3 device found！", "conflicts: Scan");
+  const int first = RowOf(program, kDevices[0].liveIp);
+  const int second = RowOf(program, kDevices[1].liveIp);
+  const int third = RowOf(program, kDevices[2].liveIp);
+  if (first < 0 || second < 0 || third < 0) return;
+  const COLORREF tint =
+      RGB(res::kConflictTint.red, res::kConflictTint.green, res::kConflictTint.blue);
+  const COLORREF plain = GetSysColor(COLOR_WINDOW);
+
+  // Both devices have DHCP off: the third is given the first's static address.
+  if (!OpenEditor(program, third, 3, "conflicts: editing")) return;
+  ReplaceEditorText(program, Wide(kDevices[0].staticIp));
+  program.Key(program.Editor(), VK_RETURN);
+  program.SelectRow(second);
+  CheckColour(program, first, 3, tint, "conflicts: the first row's static address");
+  CheckColour(program, third, 3, tint, "conflicts: the third row's static address");
+  CheckColour(program, first, 4, plain, "conflicts: the first row's MAC");
+
+  program.SelectRow(first);
+  SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()), TRUE);
+  program.Sync();
+  CheckColour(program, first, 3, GetSysColor(COLOR_HIGHLIGHT),
+              "conflicts: the selected row shows the selection");
+
+  if (!OpenEditor(program, third, 3, "conflicts: editing back")) return;
+  ReplaceEditorText(program, Wide(kDevices[2].staticIp));
+  program.Key(program.Editor(), VK_RETURN);
+  program.SelectRow(second);
+  CheckColour(program, first, 3, plain, "conflicts: the tint leaves the first row");
+  CheckColour(program, third, 3, plain, "conflicts: the tint leaves the third row");
+
+  program.Key(program.List(), VK_ESCAPE);
+  Check(program.Exited(), "conflicts: Esc closes the window");
+}
+
 // Encodes the bitmap as a PNG file with the Windows Imaging Component.
 bool WritePng(HBITMAP bitmap, const std::wstring& path) {
   using Microsoft::WRL::ComPtr;
@@ -1052,6 +1125,7 @@ int wmain(int argc, wchar_t** argv) {
   CheckResources(argv[1]);
   CheckLanguages(argv[1], argv[2]);
   CheckDevices(argv[1], argv[2], argv[3]);
+  CheckConflicts(argv[1], argv[2]);
   std::printf("%d failed\n", failures);
   return failures == 0 ? 0 : 1;
 }
