@@ -129,6 +129,42 @@ std::string FormatTableCsv(const DeviceTable& table) {
   return csv;
 }
 
+namespace {
+
+// Per kind of shared value, the other rows sharing it by their SEQ. Factory
+// defaults can give thousands of rows one static address, so only the first
+// kJsonConflictRows are named; "others" counts them all.
+constexpr std::size_t kJsonConflictRows = 100;
+
+std::string_view ConflictKey(ConflictKind kind) {
+  switch (kind) {
+    case ConflictKind::kStaticAddress:
+      return kJsonKeys[kColumnStaticIp];
+    case ConflictKind::kLiveAddress:
+      return kJsonKeys[kColumnLiveIp];
+    case ConflictKind::kSerialNumber:
+      break;
+  }
+  return kJsonKeys[kColumnSerialNumber];
+}
+
+nlohmann::ordered_json ConflictsOf(const DeviceTable& table, std::size_t row) {
+  auto conflicts = nlohmann::ordered_json::object();
+  const ConflictIndex& index = table.Conflicts();
+  for (const ConflictKind kind : kConflictKinds) {
+    if (!index.InConflict(row, kind)) continue;
+    auto rows = nlohmann::ordered_json::array();
+    for (const std::size_t other : index.OthersSharing(row, kind, kJsonConflictRows)) {
+      rows.push_back(Cp936ToUtf8(table.Cell(other, kColumnSequence)));
+    }
+    conflicts[std::string(ConflictKey(kind))] = {{"others", index.SharingCount(row, kind) - 1},
+                                                 {"rows", std::move(rows)}};
+  }
+  return conflicts;
+}
+
+}  // namespace
+
 std::string FormatTableJson(const DeviceTable& table) {
   // Ordered, so that the keys come in the order of the columns.
   auto devices = nlohmann::ordered_json::array();
@@ -144,6 +180,7 @@ std::string FormatTableJson(const DeviceTable& table) {
     device["adapter"] = adapter.name.empty() ? nlohmann::ordered_json()
                                              : nlohmann::ordered_json{{"name", adapter.name},
                                                                       {"address", adapter.address}};
+    device["conflicts"] = ConflictsOf(table, row);
     devices.push_back(std::move(device));
   }
   return EscapeDelAndC1(devices.dump(2)) + '\n';

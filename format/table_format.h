@@ -29,7 +29,9 @@ std::string FormatTableCsv(const DeviceTable& table);
 // An array of one object per row, every value a string; DEL and C1 characters
 // are escaped like C0. After each text a device sends (sn, static_ip, mac)
 // comes its exact bytes in lowercase hex (sn_hex, static_ip_hex, mac_hex).
-// Last comes "adapter": {"name", "address": "address/prefix"}, or null.
+// Then comes "adapter": {"name", "address": "address/prefix"}, or null, and
+// last "conflicts": per shared value (keys static_ip, live_ip, sn) the number
+// of other rows sharing it and the SEQ of the first hundred of them.
 std::string FormatTableJson(const DeviceTable& table);
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format);

@@ -136,7 +136,7 @@ TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
       "sn": "AB12CD34", "sn_hex": "4142313243443334", "dhcp": "0",
       "static_ip": "192.168.1.10", "static_ip_hex": "3139322e3136382e312e3130",
       "mac": "00:11:22:33:44:55", "mac_hex": "30303a31313a32323a33333a34343a3535",
-      "live_ip": "198.18.1.1", "adapter": null})"));
+      "live_ip": "198.18.1.1", "adapter": null, "conflicts": {}})"));
   EXPECT_EQ(devices[1]["seq"], "2");
   EXPECT_EQ(devices[1]["sn"], kCjkSerialUtf8);
   EXPECT_EQ(devices[1].at("sn_hex"), "c9e8b1b8d2bbb6fe");
@@ -177,6 +177,30 @@ TEST(TableFormatTest, NamesTheAdapterOfEachRow) {
   EXPECT_EQ(devices[0]["adapter"],
             nlohmann::json({{"name", "LAN \x1B[2J"}, {"address", "198.18.64.1/18"}}));
   EXPECT_TRUE(devices[1]["adapter"].is_null());
+}
+
+// Each row names the rows sharing one of its values; a value shared by more
+// rows than are named still counts them all.
+TEST(TableJsonTest, ListsTheRowsSharingEachValue) {
+  DeviceTable table;
+  std::vector<Cells> rows{{"AB12CD34", "0", "10.0.0.1", "", "198.18.1.1"},
+                          {"AB12CD34", "1", "10.0.0.1", "", "198.18.1.2"},
+                          {"ZZ000000", "0", "10.0.0.1", "", "198.18.1.1"}};
+  for (int i = 0; i < 102; ++i) rows.push_back({"", "1", "", "", "198.18.9.9"});
+  AddRows(table, rows);
+  const auto devices = nlohmann::json::parse(FormatTableJson(table));
+  EXPECT_EQ(devices[0]["conflicts"], nlohmann::json::parse(R"({
+      "static_ip": {"others": 1, "rows": ["3"]},
+      "live_ip": {"others": 1, "rows": ["3"]},
+      "sn": {"others": 1, "rows": ["2"]}})"));
+  // DHCP on: the static address is not in use.
+  EXPECT_EQ(devices[1]["conflicts"],
+            nlohmann::json::parse(R"({"sn": {"others": 1, "rows": ["1"]}})"));
+  const auto& crowded = devices[3]["conflicts"]["live_ip"];
+  EXPECT_EQ(crowded["others"], 101);
+  ASSERT_EQ(crowded["rows"].size(), 100u);
+  EXPECT_EQ(crowded["rows"][0], "5");
+  EXPECT_EQ(crowded["rows"][99], "104");
 }
 
 TEST(AdapterListTest, TellsWhichAdaptersAScanUsesAndWhyNot) {
