@@ -150,13 +150,13 @@ class CliTest : public ::testing::Test {
       std::map<std::string, std::string> fields;
       for (const auto& [key, value] : rows[i].items()) {
         keys.push_back(key);
-        if (key == "adapter") continue;
+        if (key == "adapter" || key == "conflicts") continue;
         ASSERT_TRUE(value.is_string()) << key;
         fields[key] = value.get<std::string>();
       }
       EXPECT_EQ(keys, (std::vector<std::string>{"seq", "sn", "sn_hex", "dhcp", "static_ip",
                                                 "static_ip_hex", "mac", "mac_hex", "live_ip",
-                                                "adapter"}));
+                                                "adapter", "conflicts"}));
       // Every device answered through the namespace's one adapter.
       EXPECT_EQ(rows[i]["adapter"],
                 nlohmann::ordered_json({{"name", "v0"}, {"address", "198.18.0.1/16"}}));
