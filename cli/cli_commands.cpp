@@ -8,7 +8,7 @@
 #include <vector>
 
 #include "cli/adapter_list.h"
-#include "cli/cell_argument.h"
+#include "format/cell_argument.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
 #include "exchange/broadcast_addresses.h"

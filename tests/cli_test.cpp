@@ -11,7 +11,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/adapter_list.h"
-#include "cli/cell_argument.h"
+#include "format/cell_argument.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
 #include "format/control_characters.h"

@@ -1,4 +1,4 @@
-#include "cli/cell_argument.h"
+#include "format/cell_argument.h"
 
 #include <utility>
 
@@ -7,7 +7,7 @@
 #include "table/cp936_text.h"
 #include "table/device_table.h"
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 namespace {
 
 // Says in words what ValidateCellText demands of the column.
@@ -47,4 +47,4 @@ CellArgument ReadHexCellArgument(int column, std::string_view hex) {
   return Validated(column, std::move(*cellText));
 }
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor

@@ -4,7 +4,7 @@
 #include <string>
 #include <string_view>
 
-namespace brindlemoor::cli {
+namespace brindlemoor {
 
 // A value typed on the command line for a column of the device table: its
 // code page 936 text when the column accepts it, else why it is refused.
@@ -20,4 +20,4 @@ CellArgument ReadCellArgument(int column, std::string_view utf8Text);
 // bytes, so that bytes no character stands for can be given exactly.
 CellArgument ReadHexCellArgument(int column, std::string_view hex);
 
-}  // namespace brindlemoor::cli
+}  // namespace brindlemoor
