@@ -91,11 +91,10 @@ std::string FormatAligned(const std::vector<std::vector<std::string>>& lines) {
   for (const auto& line : lines) {
     for (std::size_t column = 0; column < line.size(); ++column) {
       text += line[column];
-      // The last column gets no padding, so that no line ends in spaces.
-      if (column + 1 < line.size()) {
-        text.append(widths[column] - DisplayWidth(line[column]) + 2, ' ');
-      }
+      text.append(widths[column] - DisplayWidth(line[column]) + 2, ' ');
     }
+    // Neither padding nor empty cells at the end leave spaces there.
+    text.erase(text.find_last_not_of(' ') + 1);
     text += '\n';
   }
   return text;
