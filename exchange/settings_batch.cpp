@@ -1,0 +1,207 @@
+#include "exchange/settings_batch.h"
+
+#include <algorithm>
+#include <list>
+#include <unordered_map>
+
+#include "exchange/exchange_socket.h"
+#include "exchange/reply_intake.h"
+#include "exchange/udp_socket.h"
+#include "protocol/packet.h"
+
+namespace brindlemoor {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+// The sockets of the batch: one per adapter the deliveries go through.
+struct Way {
+  std::optional<NetworkAdapter> adapter;
+  UdpSocket socket;
+  std::string failure;  // why it could not be opened; empty when open
+};
+
+std::string OpenWay(Way& way) {
+  UdpSocket& socket = way.socket;
+  if (!socket.Open()) return "Cannot create a UDP socket: " + LastSocketError();
+  if (way.adapter) socket.SendUnicastThrough(way.adapter->interfaceIndex);
+  socket.EnlargeReceiveBuffer(kReceiveBufferRequest);
+  if (!socket.Bind({way.adapter ? way.adapter->address : 0, LOCAL_PORT}) ||
+      !socket.SetNonBlocking()) {
+    std::string reason =
+        "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + LastSocketError();
+    if (way.adapter) reason += " through " + way.adapter->Describe();
+    socket.Close();
+    return reason;
+  }
+  return {};
+}
+
+// An address as heard through one way.
+std::uint64_t KeyOf(std::size_t way, std::uint32_t address) {
+  return (static_cast<std::uint64_t>(way) << 32) | address;
+}
+
+class Batch {
+ public:
+  Batch(std::span<const SettingsDelivery> deliveries, const SettingsBatchOptions& options,
+        const std::function<void(std::size_t)>& progress)
+      : deliveries_(deliveries),
+        options_(options),
+        progress_(progress),
+        outcomes_(deliveries.size()),
+        wayOf_(deliveries.size()),
+        deadline_(deliveries.size()),
+        attempts_(deliveries.size(), 0) {}
+
+  // False with `failure` set when no way could be opened.
+  bool Open(std::string& failure) {
+    for (std::size_t i = 0; i < deliveries_.size(); ++i) {
+      const auto& adapter = deliveries_[i].adapter;
+      auto way = std::find_if(ways_.begin(), ways_.end(),
+                              [&](const Way& w) { return w.adapter == adapter; });
+      if (way == ways_.end()) way = ways_.insert(ways_.end(), Way{adapter, UdpSocket(), {}});
+      wayOf_[i] = static_cast<std::size_t>(way - ways_.begin());
+    }
+    for (Way& way : ways_) way.failure = OpenWay(way);
+    const bool anyOpen =
+        std::any_of(ways_.begin(), ways_.end(), [](const Way& way) { return way.socket.IsOpen(); });
+    if (!anyOpen && !ways_.empty()) {
+      failure = ways_.front().failure;
+      return false;
+    }
+    for (std::size_t i = 0; i < deliveries_.size(); ++i) {
+      if (!ways_[wayOf_[i]].socket.IsOpen()) {
+        Settle(i, {DeliveryResult::kNotSent, ways_[wayOf_[i]].failure});
+      } else {
+        pending_.push_back(i);
+      }
+    }
+    return true;
+  }
+
+  void Run() {
+    UdpSocket::Batch received(kReceiveBatchSize, kMaxDatagramSize + 1);
+    std::vector<UdpSocket*> sockets;
+    for (Way& way : ways_) sockets.push_back(&way.socket);
+    std::vector<bool> readable;
+    while (true) {
+      StartWhatMayStart();
+      if (waiting_.empty()) return;
+      ResendOrGiveUpOverdue();
+      if (waiting_.empty()) continue;
+      const auto now = Clock::now();
+      auto next = Clock::time_point::max();
+      for (const std::size_t i : waiting_) next = std::min(next, deadline_[i]);
+      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(next - now, {}));
+      if (UdpSocket::WaitAnyReadable(sockets, wait, readable) != UdpSocket::Wait::kReadable)
+        continue;
+      for (std::size_t way = 0; way < ways_.size(); ++way) {
+        if (!readable[way]) continue;
+        while (ways_[way].socket.ReceiveBatch(received) == UdpSocket::Receive::kDatagram) {
+          for (std::size_t d = 0; d < received.Size(); ++d) {
+            if (!IsWithinProtocolSize(received.At(d))) continue;
+            TakeReply(way, received.BytesAt(d), received.At(d).from.address);
+          }
+        }
+      }
+    }
+  }
+
+  std::vector<DeliveryOutcome> TakeOutcomes() { return std::move(outcomes_); }
+
+ private:
+  // The addresses a delivery's answer may come from.
+  std::vector<std::uint64_t> KeysOf(std::size_t i) const {
+    std::vector<std::uint64_t> keys{KeyOf(wayOf_[i], deliveries_[i].target)};
+    const auto& requested = deliveries_[i].requestedStaticAddress;
+    if (requested && *requested != deliveries_[i].target)
+      keys.push_back(KeyOf(wayOf_[i], *requested));
+    return keys;
+  }
+
+  void StartWhatMayStart() {
+    for (auto it = pending_.begin(); it != pending_.end() && waiting_.size() < options_.parallel;) {
+      const std::size_t i = *it;
+      const auto keys = KeysOf(i);
+      // Waits while another request may be answered from one of its addresses.
+      if (std::any_of(keys.begin(), keys.end(), [&](auto key) { return awaited_.contains(key); })) {
+        ++it;
+        continue;
+      }
+      it = pending_.erase(it);
+      for (const auto key : keys) awaited_[key] = i;
+      waiting_.push_back(i);
+      Send(i);
+    }
+  }
+
+  void Send(std::size_t i) {
+    ++attempts_[i];
+    deadline_[i] = Clock::now() + options_.silence;
+    const auto request = EncodePacket(CMD_SET_CONFIG, deliveries_[i].record);
+    if (!ways_[wayOf_[i]].socket.SendTo(request, {deliveries_[i].target, DEVICE_PORT})) {
+      Settle(i, {DeliveryResult::kNotSent, "Cannot send: " + LastSocketError()});
+    }
+  }
+
+  void ResendOrGiveUpOverdue() {
+    const auto now = Clock::now();
+    const std::vector<std::size_t> waiting = waiting_;
+    for (const std::size_t i : waiting) {
+      if (now < deadline_[i]) continue;
+      if (attempts_[i] < options_.attempts) {
+        Send(i);
+      } else {
+        Settle(i, {DeliveryResult::kNoAnswer, {}});
+      }
+    }
+  }
+
+  void TakeReply(std::size_t way, std::span<const std::uint8_t> datagram, std::uint32_t from) {
+    const auto result = DecodeSetConfigReply(datagram);
+    if (!result) return;
+    const auto awaited = awaited_.find(KeyOf(way, from));
+    if (awaited == awaited_.end()) return;  // late, or not ours
+    Settle(awaited->second,
+           {*result != 0 ? DeliveryResult::kAccepted : DeliveryResult::kRefused, {}});
+  }
+
+  void Settle(std::size_t i, DeliveryOutcome outcome) {
+    outcomes_[i] = std::move(outcome);
+    if (const auto it = std::find(waiting_.begin(), waiting_.end(), i); it != waiting_.end()) {
+      waiting_.erase(it);
+      for (const auto key : KeysOf(i)) awaited_.erase(key);
+    }
+    ++settled_;
+    if (progress_) progress_(settled_);
+  }
+
+  std::span<const SettingsDelivery> deliveries_;
+  const SettingsBatchOptions& options_;
+  const std::function<void(std::size_t)>& progress_;
+  std::vector<DeliveryOutcome> outcomes_;
+  std::vector<std::size_t> wayOf_;
+  std::vector<Clock::time_point> deadline_;
+  std::vector<int> attempts_;
+  std::vector<Way> ways_;
+  std::list<std::size_t> pending_;
+  std::vector<std::size_t> waiting_;
+  std::unordered_map<std::uint64_t, std::size_t> awaited_;
+  std::size_t settled_ = 0;
+};
+
+}  // namespace
+
+std::vector<DeliveryOutcome> DeliverSettings(std::span<const SettingsDelivery> deliveries,
+                                             const SettingsBatchOptions& options,
+                                             const std::function<void(std::size_t)>& progress,
+                                             std::string& failure) {
+  SocketLibrary library;
+  Batch batch(deliveries, options, progress);
+  if (!batch.Open(failure)) return std::vector<DeliveryOutcome>(deliveries.size());
+  batch.Run();
+  return batch.TakeOutcomes();
+}
+
+}  // namespace brindlemoor
