@@ -223,7 +223,9 @@ void DeviceSimulator::AnswerSetConfig(std::span<const std::uint8_t> datagram,
       SetConfigTarget(devices_, {arrival.to, arrival.broadcast}, settings.macAddress);
   if (!device || IsSilent(*device)) return;
   const bool accepted = carried.size() >= kDeviceRecordSize && DeviceAcceptsSettings(settings);
-  if (accepted) devices_[*device].settings = settings;
+  const bool forgetful = options_.faults.forgetfulMac &&
+                         devices_[*device].settings.macAddress == *options_.faults.forgetfulMac;
+  if (accepted && !forgetful) devices_[*device].settings = settings;
   QueueReply(EncodeSetConfigReply(accepted ? 1 : 0), *device, arrival);
 }
 

@@ -48,6 +48,8 @@ const std::string_view kFaultHelp =
     "  full-width            discovery replies fill every text field to its full width, no NUL\n"
     "  non-gbk               serial numbers start with bytes code page 936 does not define\n"
     "  stranger-set-reply=A  every set-configuration request also gets a success reply from A\n"
+    "  forgetful=MAC         the device with this MAC text answers success to new settings\n"
+    "                        but keeps its old ones\n"
     "  junk-flood=R          R junk datagrams per second (up to 10000000) to whoever sent the\n"
     "                        latest request, from that request on\n";
 
@@ -89,6 +91,10 @@ std::optional<std::string> AddFault(std::string_view text, FaultOptions& faults)
       return std::string(name) + " needs a host address, like " + std::string(name) +
              "=198.18.1.200";
     (name == "twice-from" ? faults.twiceFrom : faults.strangerSetReply) = *address;
+  } else if (name == "forgetful") {
+    if (value.empty())
+      return "forgetful needs a device's MAC text, like forgetful=02:00:00:00:00:01";
+    faults.forgetfulMac = std::string(value);
   } else if (name == "junk-flood") {
     const auto rate = Rate(value);
     if (!rate)

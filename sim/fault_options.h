@@ -28,6 +28,9 @@ struct FaultOptions {
   bool nonGbkTexts = false;
   // Every set-configuration request also gets a success reply from this address.
   std::optional<std::uint32_t> strangerSetReply;
+  // The device with this MAC text answers success to new settings but keeps
+  // its old ones.
+  std::optional<std::string> forgetfulMac;
   // Junk datagrams per second to whoever sent the latest request.
   unsigned junkFloodRate = 0;
 

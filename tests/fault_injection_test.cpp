@@ -28,7 +28,8 @@ TEST(AddFault, TakesEachFaultInItsForm) {
   FaultOptions faults;
   for (const char* text :
        {"drop=0.25", "duplicate", "twice-from=198.18.1.60", "junk", "empty", "oversized", "short",
-        "full-width", "non-gbk", "stranger-set-reply=198.18.1.61", "junk-flood=100000"}) {
+        "full-width", "non-gbk", "stranger-set-reply=198.18.1.61", "forgetful=02:00:00:00:00:07",
+        "junk-flood=100000"}) {
     EXPECT_EQ(AddFault(text, faults), std::nullopt) << text;
   }
   EXPECT_EQ(faults.dropShare, 0.25);
@@ -37,6 +38,7 @@ TEST(AddFault, TakesEachFaultInItsForm) {
   EXPECT_EQ(faults.twiceFrom, kOther);
   EXPECT_EQ(faults.strangerSetReply, kOther + 1);
   EXPECT_EQ(faults.junkFloodRate, 100000u);
+  EXPECT_EQ(faults.forgetfulMac, "02:00:00:00:00:07");
   EXPECT_TRUE(faults.ShapesReplies());
   EXPECT_FALSE(FaultOptions{}.ShapesReplies());
   FaultOptions floodOnly;
@@ -68,6 +70,7 @@ TEST(AddFault, RefusesWhatItCannotRead) {
       {"junk-flood=10000001", "datagrams per second"},
       {"junk-flood=-5", "datagrams per second"},
       {"junk-flood=1e5", "datagrams per second"},
+      {"forgetful", "MAC text"},
   };
   for (const Case& c : cases) {
     FaultOptions faults;
