@@ -1,0 +1,120 @@
+#include "plan/apply_report.h"
+
+#include <array>
+#include <map>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "format/control_characters.h"
+#include "format/table_format.h"
+#include "table/cp936_text.h"
+
+namespace brindlemoor {
+namespace {
+
+constexpr std::array kResultsInOrder = {ApplyResult::kChanged, ApplyResult::kWouldChange,
+                                        ApplyResult::kAlreadyAsAsked, ApplyResult::kFailed,
+                                        ApplyResult::kNotFound};
+
+std::string Text(std::string_view cp936) { return ReplaceControlCharacters(Cp936ToUtf8(cp936)); }
+
+// "SN A → B; STATIC IP x → y": the values that differ.
+std::string Changes(const DeviceValues& before, const DeviceValues& asked) {
+  struct Field {
+    std::string_view name;
+    std::string DeviceValues::*value;
+  };
+  constexpr std::array<Field, 3> kFields = {{{"SN", &DeviceValues::serialNumber},
+                                             {"DHCP", &DeviceValues::dhcp},
+                                             {"STATIC IP", &DeviceValues::staticIp}}};
+  std::string changes;
+  for (const Field& field : kFields) {
+    if (before.*field.value == asked.*field.value) continue;
+    if (!changes.empty()) changes += "; ";
+    changes += std::string(field.name) + " " + Text(before.*field.value) + " → " +
+               Text(asked.*field.value);
+  }
+  return changes;
+}
+
+std::string DetailOf(const DeviceApplication& device) {
+  const bool changing =
+      device.result == ApplyResult::kChanged || device.result == ApplyResult::kWouldChange;
+  std::string detail = changing && device.before ? Changes(*device.before, device.asked) : "";
+  if (!device.detail.empty()) {
+    detail += (detail.empty() ? "" : " (") + ReplaceControlCharacters(device.detail) +
+              (detail.empty() ? "" : ")");
+  }
+  return detail;
+}
+
+nlohmann::ordered_json ValuesJson(const std::optional<DeviceValues>& values) {
+  if (!values) return nullptr;
+  return {{"sn", Text(values->serialNumber)},
+          {"dhcp", values->dhcp},
+          {"static_ip", Text(values->staticIp)}};
+}
+
+}  // namespace
+
+std::string_view ResultWords(ApplyResult result) {
+  switch (result) {
+    case ApplyResult::kChanged:
+      return "changed and verified";
+    case ApplyResult::kAlreadyAsAsked:
+      return "already as asked";
+    case ApplyResult::kFailed:
+      return "failed";
+    case ApplyResult::kNotFound:
+      return "not found";
+    case ApplyResult::kWouldChange:
+      break;
+  }
+  return "would change";
+}
+
+std::string FormatApplyTable(const ApplyRun& run) {
+  std::vector<std::vector<std::string>> lines{{"LINE", "MAC", "LIVE IP", "RESULT", "DETAIL"}};
+  for (const DeviceApplication& device : run.devices) {
+    lines.push_back({std::to_string(device.planned.line), Text(device.planned.mac), device.liveIp,
+                     std::string(ResultWords(device.result)), DetailOf(device)});
+  }
+  return FormatAligned(lines);
+}
+
+std::string ApplySummary(const ApplyRun& run) {
+  std::string summary;
+  for (const ApplyResult result : kResultsInOrder) {
+    const auto count =
+        std::count_if(run.devices.begin(), run.devices.end(),
+                      [&](const DeviceApplication& d) { return d.result == result; });
+    if (count == 0) continue;
+    if (!summary.empty()) summary += ", ";
+    summary += std::to_string(count) + " " + std::string(ResultWords(result));
+  }
+  return summary;
+}
+
+std::string FormatApplyReportJson(const ApplyRun& run) {
+  auto devices = nlohmann::ordered_json::array();
+  auto summary = nlohmann::ordered_json::object();
+  for (const DeviceApplication& device : run.devices) {
+    devices.push_back({{"line", device.planned.line},
+                       {"mac", Text(device.planned.mac)},
+                       {"live_ip", device.liveIp},
+                       {"adapter", device.adapter},
+                       {"result", ResultWords(device.result)},
+                       {"detail", ReplaceControlCharacters(device.detail)},
+                       {"before", ValuesJson(device.before)},
+                       {"asked", ValuesJson(device.asked)},
+                       {"after", ValuesJson(device.after)}});
+    const std::string key(ResultWords(device.result));
+    summary[key] = summary.value(key, 0) + 1;
+  }
+  nlohmann::ordered_json report{{"devices", std::move(devices)}, {"summary", std::move(summary)}};
+  if (run.networkFailure) report["network_failure"] = *run.networkFailure;
+  return report.dump(2) + '\n';
+}
+
+}  // namespace brindlemoor

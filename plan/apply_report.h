@@ -1,0 +1,26 @@
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include "plan/plan_application.h"
+
+namespace brindlemoor {
+
+// The words for a device's result, as the table and the report give them.
+std::string_view ResultWords(ApplyResult result);
+
+// One line per device of the plan: its line, MAC, live address, result, and
+// what changed (old → new) or why it failed. No device text reaches it with
+// a control character raw.
+std::string FormatApplyTable(const ApplyRun& run);
+
+// "3 changed and verified, 1 failed": each result that occurred, with its count.
+std::string ApplySummary(const ApplyRun& run);
+
+// The same as JSON: {"devices": [{"line", "mac", "live_ip", "adapter",
+// "result", "detail", "before", "asked", "after"}], "summary": {result: count}},
+// each set of values an object {"sn", "dhcp", "static_ip"} or null.
+std::string FormatApplyReportJson(const ApplyRun& run);
+
+}  // namespace brindlemoor

@@ -1,0 +1,79 @@
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "exchange/exchange_socket.h"
+#include "exchange/notifier.h"
+#include "exchange/settings_batch.h"
+#include "network/network_adapters.h"
+#include "plan/plan_file.h"
+
+namespace brindlemoor {
+
+// The values a plan sets, as the bytes of their cells.
+struct DeviceValues {
+  std::string serialNumber;
+  std::string dhcp;
+  std::string staticIp;
+  friend bool operator==(const DeviceValues&, const DeviceValues&) = default;
+};
+
+enum class ApplyResult {
+  kChanged,         // sent, accepted, and the second scan shows the values asked for
+  kAlreadyAsAsked,  // the device had the values already; nothing was sent
+  kFailed,          // refused, silent, or not showing the values asked for afterwards
+  kNotFound,        // no device with the plan's MAC answered the scan
+  kWouldChange,     // a dry run: this device would be sent its values
+};
+
+// What became of one device of the plan.
+struct DeviceApplication {
+  PlannedDevice planned;
+  DeviceValues asked;
+  std::optional<DeviceValues> before;  // as the first scan found it
+  std::optional<DeviceValues> after;   // as the second scan found it
+  std::string liveIp;
+  std::string adapter;  // the adapter it was found through, described
+  ApplyResult result = ApplyResult::kNotFound;
+  std::string detail;  // why it failed, in words; UTF-8, may hold device texts
+};
+
+// The parts of a run, for a progress display.
+enum class ApplyStage { kScanning, kSending, kVerifying };
+
+class ApplyProgress {
+ public:
+  virtual ~ApplyProgress() = default;
+  // `done` of `total` devices; both 0 while a scan runs.
+  virtual void OnProgress(ApplyStage stage, std::size_t done, std::size_t total) = 0;
+};
+
+struct ApplyOptions {
+  SettingsBatchOptions batch;
+  bool dryRun = false;
+  // The adapters the scans go out of; none for every one that can broadcast.
+  std::vector<NetworkAdapter> adapters;
+  ExchangeTiming timing;
+};
+
+struct ApplyRun {
+  std::vector<DeviceApplication> devices;  // in the plan's order
+  // Why a scan or the sending could not use the network at all; then no
+  // result stands but those before it.
+  std::optional<std::string> networkFailure;
+  std::string troubles;  // ways that failed while others worked
+};
+
+// Scans, sends each device of the plan whose values differ its record (many
+// at once), scans again and checks that each shows the values asked for. A
+// dry run stops after the first scan and sends nothing.
+ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& options,
+                   Notifier& notifier, ApplyProgress* progress = nullptr);
+
+// True when every device changed, already was as asked or would change.
+bool AllApplied(const ApplyRun& run);
+
+}  // namespace brindlemoor
