@@ -1,6 +1,9 @@
 #include "cli/cli_commands.h"
 
 #include <algorithm>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <span>
 #include <string_view>
@@ -8,11 +11,16 @@
 #include <vector>
 
 #include "cli/adapter_list.h"
-#include "format/cell_argument.h"
 #include "cli/pass_timing.h"
+#include "cli/progress_bar.h"
 #include "cli/stream_notifier.h"
 #include "exchange/broadcast_addresses.h"
 #include "exchange/device_commands.h"
+#include "format/cell_argument.h"
+#include "format/whole_file.h"
+#include "plan/apply_report.h"
+#include "plan/plan_application.h"
+#include "plan/plan_file.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
 #include "res/messages.h"
@@ -188,6 +196,67 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
                         arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt,
                         *adapters);
   return Report(outcome, out, err);
+}
+
+namespace {
+
+// The whole file, or nothing with the reason.
+std::optional<std::string> ReadWholeFile(const std::string& utf8Path, std::string& reason) {
+  const std::filesystem::path path(std::u8string(utf8Path.begin(), utf8Path.end()));
+  std::ifstream file(path, std::ios::binary);
+  if (!file) {
+    std::error_code error;
+    reason = std::filesystem::exists(path, error) ? "cannot be opened" : "does not exist";
+    return std::nullopt;
+  }
+  std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+  if (file.bad()) {
+    reason = "cannot be read";
+    return std::nullopt;
+  }
+  return text;
+}
+
+}  // namespace
+
+int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& err) {
+  std::string reason;
+  const auto text = ReadWholeFile(arguments.planPath, reason);
+  if (!text) {
+    err << arguments.planPath << ": " << reason << '\n';
+    return kExitUsage;
+  }
+  const Plan plan = ReadPlan(*text);
+  for (const PlanRefusal& refusal : plan.refusals) {
+    err << arguments.planPath << ':' << refusal.line << ": " << refusal.reason << '\n';
+  }
+  const auto adapters = ReadAdapters(arguments.adapters, err);
+  if (!plan.refusals.empty()) {
+    err << messages::kFormatError << " (nothing was sent)\n";
+    return kExitUsage;
+  }
+  if (!adapters) return kExitUsage;
+
+  ApplyOptions options;
+  options.batch.parallel = arguments.parallel;
+  options.dryRun = arguments.dryRun;
+  options.adapters = *adapters;
+  StreamNotifier notifier(err);
+  std::optional<ProgressBar> bar;
+  if (IsTerminal(2)) bar.emplace(err);
+  const ApplyRun run = ApplyPlan(plan.devices, options, notifier, bar ? &*bar : nullptr);
+  if (bar) bar->Finish();
+
+  if (run.networkFailure) err << messages::kFail << " (" << *run.networkFailure << ")\n";
+  if (!run.troubles.empty()) err << run.troubles << '\n';
+  out << FormatApplyTable(run) << std::flush;
+  err << ApplySummary(run) << '\n';
+  if (arguments.reportPath &&
+      !WriteWholeFile(*arguments.reportPath, FormatApplyReportJson(run), &reason)) {
+    err << reason << '\n';
+    return kExitFailure;
+  }
+  return AllApplied(run) ? kExitSuccess : kExitFailure;
 }
 
 }  // namespace brindlemoor::cli

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -42,12 +43,23 @@ struct RebootArguments {
   std::vector<std::string> adapters;  // as for ScanArguments
 };
 
+struct ApplyArguments {
+  std::string planPath;  // UTF-8
+  std::size_t parallel = 32;
+  bool dryRun = false;
+  std::optional<std::string> reportPath;  // UTF-8
+  std::vector<std::string> adapters;      // as for ScanArguments
+};
+
 // Each command runs one exchange: results go to `out`, messages to `err`.
 // Each returns the exit code. A scan with `showPassTimes` also tells on `err`
 // how long each discovery pass took.
 int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err);
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err);
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err);
+// Configures the devices a plan file names; the table of results goes to
+// `out`, refused lines, progress and the summary to `err`.
+int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& err);
 // Lists the computer's IPv4 adapters.
 int RunAdapters(std::ostream& out, std::ostream& err);
 

@@ -100,6 +100,24 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   addAdapterOption(reboot, rebootArguments.adapters,
                    "instead of the way the routes choose (every adapter for --all-devices)");
 
+  auto* apply = app.add_subcommand(
+      "apply", "Give many devices the settings a plan file lists, then check that they took them");
+  ApplyArguments applyArguments;
+  apply
+      ->add_option("plan", applyArguments.planPath,
+                   "CSV or JSON file in the form scan writes: MAC says which device, SN, DHCP and "
+                   "STATIC IP what it is to become")
+      ->required();
+  apply->add_option("--parallel", applyArguments.parallel, "Devices awaiting their answer at once")
+      ->check(CLI::Range(1, 1024))
+      ->capture_default_str();
+  apply->add_flag("--dry-run", applyArguments.dryRun,
+                  "Scan and show what would change; send no settings");
+  std::string reportPath;
+  auto* reportOption = apply->add_option("--report", reportPath,
+                                         "Also write each device's result as JSON to this file");
+  addAdapterOption(apply, applyArguments.adapters, "instead of every one that can broadcast");
+
   app.add_subcommand("adapters", "List the computer's IPv4 adapters and which ones a scan uses");
 
   try {
@@ -133,6 +151,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   if (reboot->parsed()) {
     if (rebootMacOption->count() > 0) rebootArguments.mac = rebootMac;
     return RunReboot(rebootArguments, out, err);
+  }
+  if (apply->parsed()) {
+    if (reportOption->count() > 0) applyArguments.reportPath = reportPath;
+    return RunApply(applyArguments, out, err);
   }
   return RunAdapters(out, err);
 }

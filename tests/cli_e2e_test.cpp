@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <fstream>
 #include <functional>
 #include <iostream>
 #include <map>
@@ -28,6 +29,7 @@
 #include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "table/cp936_text.h"
+#include "temp_dir.h"
 
 namespace brindlemoor {
 namespace {
@@ -92,11 +94,12 @@ class CliTest : public ::testing::Test {
     if (simulator_) simulator_->Stop();
   }
 
-  void StartDevices(std::vector<SimulatedDevice> devices) {
+  void StartDevices(std::vector<SimulatedDevice> devices, sim::FaultOptions faults = {}) {
     devices_ = devices;
     sim::SimulatorOptions options;
     options.count = devices.size();
     options.firstAddress = kFirstDeviceAddress;
+    options.faults = std::move(faults);
     simulator_ = std::make_unique<DeviceSimulator>(options, std::move(devices));
     std::string error;
     ASSERT_TRUE(simulator_->Start(&error)) << error;
@@ -775,6 +778,167 @@ TEST_F(CliTest, CommandLineNamesUnknownCommandsAndTellsItsVersion) {
     EXPECT_EQ(result.err, c.err);
   }
   EXPECT_TRUE(Requests().empty());
+}
+
+// --- apply ---
+
+// Replaces the first `from` in `text` with `to`.
+std::string Replaced(std::string text, const std::string& from, const std::string& to) {
+  const auto at = text.find(from);
+  EXPECT_NE(at, std::string::npos) << from;
+  if (at != std::string::npos) text.replace(at, from.size(), to);
+  return text;
+}
+
+// The line of `text` holding `needle`, from 1.
+std::size_t LineOf(const std::string& text, const std::string& needle) {
+  const auto at = text.find(needle);
+  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
+}
+
+std::size_t SetRequestCount(const std::vector<sim::ReceivedRequest>& requests) {
+  return static_cast<std::size_t>(
+      std::count_if(requests.begin(), requests.end(), [](const sim::ReceivedRequest& request) {
+        return IsPacketOf(request.bytes, CMD_SET_CONFIG);
+      }));
+}
+
+// A scan saved to a file, edited and applied back, in both forms: one device
+// changes, one already is as asked, one refuses, one says success but keeps
+// its old values, one is not there; the devices the plan leaves out keep
+// theirs.
+TEST_F(CliTest, ApplyChangesWhatThePlanSaysAndChecksEachDevice) {
+  constexpr char kForgetful[] = "02:00:00:00:00:04";
+  constexpr char kAbsent[] = "02:00:00:00:99:99";
+  struct Expected {
+    std::string mac;
+    std::string result;
+    std::string detail;
+  };
+  const std::vector<Expected> expected{
+      {"02:00:00:00:00:01", "changed and verified", "SN BM000001 → NEWSN001"},
+      {"02:00:00:00:00:02", "already as asked", ""},
+      {"02:00:00:00:00:03", "failed", "the device refused the settings"},
+      {kForgetful, "failed",
+       "said success but reports SN BM000004, DHCP 1, STATIC IP 192.168.1.104"},
+      {kAbsent, "not found", ""},
+  };
+  for (const std::string format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    sim::FaultOptions faults;
+    faults.forgetfulMac = kForgetful;
+    StartDevices(sim::MakeDevices(6, kFirstDeviceAddress), faults);
+    const ProcessResult scan = RunCli({"scan", "--format", format});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+
+    std::string plan = Replaced(scan.out, "BM000001", "NEWSN001");
+    plan = Replaced(plan, "192.168.1.103", "224.0.0.1");  // the device refuses a multicast address
+    plan = Replaced(plan, "BM000004", "NEWSN004");
+    // The plan leaves the last two devices out.
+    const auto leftOut = [](const std::string& text) {
+      return text.find("02:00:00:00:00:05") != std::string::npos ||
+             text.find("02:00:00:00:00:06") != std::string::npos;
+    };
+    if (format == "csv") {
+      std::string kept;
+      for (const std::string& line : Lines(plan, "\r\n")) {
+        if (!leftOut(line)) kept += line + "\r\n";
+      }
+      plan = kept + "9,BM999999,0,10.0.0.9," + kAbsent + ",,,\r\n";
+    } else {
+      auto devices = nlohmann::ordered_json::array();
+      for (const auto& device : nlohmann::ordered_json::parse(plan)) {
+        if (!leftOut(device["mac"].get<std::string>())) devices.push_back(device);
+      }
+      auto absent = devices[0];
+      absent["mac"] = kAbsent;
+      absent.erase("mac_hex");
+      devices.push_back(absent);
+      plan = devices.dump(2);
+    }
+    tests::TempDir dir;
+    const auto planPath = dir.Write("plan." + format, plan);
+    const auto reportPath = dir.path() / "report.json";
+    const ProcessResult result =
+        RunCli({"apply", planPath.string(), "--report", reportPath.string()});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+    EXPECT_THAT(result.err,
+                testing::EndsWith("1 changed and verified, 1 already as asked, 2 failed, "
+                                  "1 not found\n"));
+
+    std::ifstream reportFile(reportPath);
+    const auto report = nlohmann::json::parse(reportFile);
+    std::map<std::string, nlohmann::json> byMac;
+    for (const auto& device : report["devices"]) byMac[device["mac"]] = device;
+    EXPECT_EQ(byMac.size(), 5u);
+    for (const Expected& e : expected) {
+      SCOPED_TRACE(e.mac);
+      EXPECT_EQ(byMac[e.mac]["result"], e.result);
+      // The table names the device on the line the plan has it.
+      if (format == "csv") {
+        EXPECT_THAT(result.out,
+                    testing::HasSubstr(std::to_string(LineOf(plan, e.mac)) + "     " + e.mac));
+      }
+      for (const std::string& line : Lines(result.out)) {
+        if (line.find(e.mac) != std::string::npos) {
+          EXPECT_THAT(line, testing::HasSubstr(e.result));
+          EXPECT_THAT(line, testing::HasSubstr(e.detail));
+        }
+      }
+    }
+    EXPECT_EQ(byMac["02:00:00:00:00:01"]["after"]["sn"], "NEWSN001");
+
+    const auto devices = simulator_->Devices();
+    EXPECT_EQ(devices[0].settings.serialNumber, "NEWSN001");
+    for (std::size_t untouched = 1; untouched < devices.size(); ++untouched) {
+      EXPECT_EQ(devices[untouched].settings, devices_[untouched].settings) << untouched;
+    }
+    // Only the devices whose values differ were sent any.
+    EXPECT_EQ(SetRequestCount(Requests()), 3u);
+    simulator_->Stop();
+  }
+}
+
+// Any line that breaks a column's rule stops the plan before anything goes
+// out, even a scan; each is named with its line.
+TEST_F(CliTest, ApplyRefusesAPlanWithABadLineAndSendsNothing) {
+  StartDevices(2);
+  const std::string plan =
+      "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n"
+      "1,BM000001,0,192.168.1.101,02:00:00:00:00:01,198.18.1.1\r\n"
+      "2,TOOLONG99,2,192.168.1.102,02:00:00:00:00:02,198.18.1.2\r\n"
+      "3,BM000003,1,10.0.0.300,02:00:00:00:00:03,198.18.1.3\r\n"
+      "4,BM000004,1,10.0.0.4,02:00:00:00:00:01,198.18.1.4\r\n";
+  tests::TempDir dir;
+  const ProcessResult result = RunCli({"apply", dir.Write("plan.csv", plan).string()});
+  EXPECT_EQ(result.exitCode, 2);
+  EXPECT_EQ(result.out, "");
+  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:3: SN must be 8 bytes in code page 936, "
+                                             "not 9; DHCP must be 0 or 1\n"));
+  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:4: STATIC IP is not an IPv4 address\n"));
+  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:5: MAC 02:00:00:00:00:01 is planned on "
+                                             "line 2 already\n"));
+  EXPECT_TRUE(Requests().empty());
+}
+
+// A dry run scans and shows each device's old and new values, and sends no
+// settings at all.
+TEST_F(CliTest, ApplyDryRunShowsThePlanAndSendsNoSettings) {
+  StartDevices(3);
+  const std::string plan =
+      "MAC,SN,DHCP,STATIC IP\n"
+      "02:00:00:00:00:01,NEWSN001,1,10.1.2.3\n"
+      "02:00:00:00:00:02,BM000002,1,192.168.1.102\n";
+  tests::TempDir dir;
+  const ProcessResult result = RunCli({"apply", "--dry-run", dir.Write("plan.csv", plan).string()});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.out,
+              testing::HasSubstr("would change      SN BM000001 → NEWSN001; DHCP 0 → 1; STATIC IP "
+                                 "192.168.1.101 → 10.1.2.3\n"));
+  EXPECT_THAT(result.out, testing::HasSubstr("already as asked\n"));
+  EXPECT_EQ(result.err, "1 would change, 1 already as asked\n");
+  EXPECT_EQ(SetRequestCount(Requests()), 0u);
+  EXPECT_FALSE(Requests().empty()) << "it scanned";
 }
 
 }  // namespace
