@@ -64,14 +64,16 @@ def measure(args):
 
 def summarise(args):
     counts = [json.loads(path.read_text()) for path in args.inputs]
+    host = machine()
     lines = [
         "# brindlemoor-cli apply",
         "",
         f"{datetime.datetime.now().astimezone().strftime('%Y-%m-%d %H:%M %Z')}, "
-        f"{machine()}. Every device of the plan gets a new serial number; "
+        f"{host['cpus']} × {host['cpu_model']}, {host['memory_gib']} GiB, Linux "
+        f"{host['kernel']}. Every device of the plan gets a new serial number; "
         "each run scans, sends, scans again and finds every device changed and verified "
-        "(`scripts/bench-apply`). Medians of the runs; the two scans take at least four "
-        "seconds of silence between them, one after each pass.",
+        "(`scripts/bench-apply`). The two scans wait four seconds in all: one second of "
+        "silence ends each of their passes.",
         "",
         "| devices | runs | apply, median | fastest | slowest | goal | CPU | peak memory "
         "| listing the adapters |",
