@@ -35,14 +35,16 @@ file(CREATE_LINK ${brindlemoor_config_dir}/config.ini ${brindlemoor_staging_dir}
 install(FILES ${brindlemoor_staging_dir}/config.ini DESTINATION ${brindlemoor_program_dir})
 
 # The desktop menu's entry and its icon in the sizes of the hicolor theme
-# (drawn by scripts/make-icons).
-install(FILES ${brindlemoor_linux_dir}/brindlemoor.desktop
-        DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
-foreach(size 16 24 32 48 64 128 256)
-  install(FILES ${brindlemoor_linux_dir}/icons/${size}x${size}.png
-          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
-          RENAME brindlemoor.png)
-endforeach()
+# (drawn by scripts/make-icons), where the window is built.
+if(TARGET brindlemoor)
+  install(FILES ${brindlemoor_linux_dir}/brindlemoor.desktop
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
+  foreach(size 16 24 32 48 64 128 256)
+    install(FILES ${brindlemoor_linux_dir}/icons/${size}x${size}.png
+            DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
+            RENAME brindlemoor.png)
+  endforeach()
+endif()
 
 install(FILES ${brindlemoor_linux_dir}/brindlemoor-cli.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
@@ -73,12 +75,12 @@ add_custom_command(OUTPUT ${brindlemoor_man_dir}/brindlemoor-sim.1
           $<TARGET_FILE:brindlemoor-sim>
   DEPENDS brindlemoor-sim ${brindlemoor_man_sources}/brindlemoor-sim.h2m
   VERBATIM)
-string(TIMESTAMP brindlemoor_man_date "%B %Y")
-configure_file(${brindlemoor_man_sources}/brindlemoor.1.in ${brindlemoor_man_dir}/brindlemoor.1 @ONLY)
-set(brindlemoor_man_pages
-  ${brindlemoor_man_dir}/brindlemoor-cli.1
-  ${brindlemoor_man_dir}/brindlemoor-sim.1
-  ${brindlemoor_man_dir}/brindlemoor.1)
+set(brindlemoor_man_pages ${brindlemoor_man_dir}/brindlemoor-cli.1 ${brindlemoor_man_dir}/brindlemoor-sim.1)
+if(TARGET brindlemoor)
+  string(TIMESTAMP brindlemoor_man_date "%B %Y")
+  configure_file(${brindlemoor_man_sources}/brindlemoor.1.in ${brindlemoor_man_dir}/brindlemoor.1 @ONLY)
+  list(APPEND brindlemoor_man_pages ${brindlemoor_man_dir}/brindlemoor.1)
+endif()
 set(brindlemoor_man_archives)
 foreach(page IN LISTS brindlemoor_man_pages)
   get_filename_component(name ${page} NAME)
