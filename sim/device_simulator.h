@@ -65,6 +65,10 @@ std::vector<SimulatedDevice> MakeDevices(std::size_t count,
                                          std::optional<std::uint32_t> firstAddress,
                                          std::uint32_t firstNumber = 1);
 
+// Gives every `every`-th device the static address of the device before it,
+// both with DHCP off: two devices that would take one address.
+void ShareStaticAddresses(std::vector<SimulatedDevice>& devices, std::size_t every);
+
 // Stands in for a number of devices on UDP port 8010, on its own thread.
 class DeviceSimulator {
  public:

@@ -10,6 +10,7 @@
 #include <iostream>
 #include <optional>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "protocol/ipv4_text.h"
@@ -22,6 +23,8 @@ using brindlemoor::FormatIpv4;
 using brindlemoor::ParseIpv4Text;
 using brindlemoor::sim::AddFault;
 using brindlemoor::sim::DeviceSimulator;
+using brindlemoor::sim::MakeDevices;
+using brindlemoor::sim::ShareStaticAddresses;
 using brindlemoor::sim::SimulatorOptions;
 
 constexpr int kUsageError = 2;
@@ -69,6 +72,11 @@ int main(int argc, char** argv) {
   app.add_option("--jitter-ms", jitterMs, "Each reply waits a random 0 to J milliseconds")
       ->check(CLI::Range(0, 60000))
       ->capture_default_str();
+  std::size_t shareStaticEvery = 0;
+  app.add_option("--share-static", shareStaticEvery,
+                 "Every Nth device takes the static address of the one before it, both with "
+                 "DHCP off")
+      ->check(CLI::Range(2, 999999));
   app.add_option("--seed", options.seed, "Seed of the reply delays and the faults")
       ->capture_default_str();
   app.add_flag("--quiet", quiet, "Do not log each request");
@@ -118,7 +126,9 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  DeviceSimulator simulator(options);
+  auto devices = MakeDevices(options.count, options.firstAddress, options.firstNumber);
+  ShareStaticAddresses(devices, shareStaticEvery);
+  DeviceSimulator simulator(options, std::move(devices));
   if (!quiet) simulator.SetLog(&std::cerr);
   std::string error;
   if (!simulator.Start(&error)) {

@@ -55,4 +55,13 @@ std::vector<SimulatedDevice> MakeDevices(std::size_t count,
   return devices;
 }
 
+void ShareStaticAddresses(std::vector<SimulatedDevice>& devices, std::size_t every) {
+  if (every < 2) return;
+  for (std::size_t i = every - 1; i < devices.size(); i += every) {
+    devices[i].settings.staticIp = devices[i - 1].settings.staticIp;
+    devices[i].settings.dhcpMode = 0;
+    devices[i - 1].settings.dhcpMode = 0;
+  }
+}
+
 }  // namespace brindlemoor::sim
