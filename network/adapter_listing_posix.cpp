@@ -20,14 +20,16 @@ std::vector<NetworkAdapter> ListNetworkAdapters() {
     if (!prefixLength) continue;
     NetworkAdapter adapter;
     adapter.name = entry->ifa_name;
-    adapter.interfaceIndex = if_nametoindex(entry->ifa_name);
     adapter.address = hostOrder(entry->ifa_addr);
     adapter.prefixLength = *prefixLength;
     // Running, not merely switched on: a cable pulled leaves IFF_UP set.
     adapter.up = (entry->ifa_flags & IFF_UP) && (entry->ifa_flags & IFF_RUNNING);
     adapter.loopback = entry->ifa_flags & IFF_LOOPBACK;
     adapter.canBroadcast = entry->ifa_flags & IFF_BROADCAST;
-    AddAdapterAddress(adapters, std::move(adapter));
+    // Looked up once an address proves to be a new adapter's: each lookup
+    // costs a socket, and an interface may hold thousands of addresses.
+    if (AddAdapterAddress(adapters, std::move(adapter)))
+      adapters.back().interfaceIndex = if_nametoindex(entry->ifa_name);
   }
   freeifaddrs(list);
   return adapters;

@@ -24,12 +24,13 @@ std::string NetworkAdapter::Describe() const {
   return name + " (" + FormatIpv4(address) + "/" + std::to_string(prefixLength) + ")";
 }
 
-void AddAdapterAddress(std::vector<NetworkAdapter>& adapters, NetworkAdapter adapter) {
+bool AddAdapterAddress(std::vector<NetworkAdapter>& adapters, NetworkAdapter adapter) {
   const bool known = std::any_of(adapters.begin(), adapters.end(), [&](const NetworkAdapter& a) {
     return a.name == adapter.name && a.prefixLength == adapter.prefixLength &&
            a.Contains(adapter.address);
   });
   if (!known) adapters.push_back(std::move(adapter));
+  return !known;
 }
 
 std::optional<int> PrefixLengthOf(std::uint32_t netmask) {

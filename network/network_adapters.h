@@ -36,8 +36,8 @@ struct NetworkAdapter {
 std::vector<NetworkAdapter> ListNetworkAdapters();
 
 // For the platform listings: adds `adapter` unless the list already holds an
-// address of its network on the same interface.
-void AddAdapterAddress(std::vector<NetworkAdapter>& adapters, NetworkAdapter adapter);
+// address of its network on the same interface; true when it was added.
+bool AddAdapterAddress(std::vector<NetworkAdapter>& adapters, NetworkAdapter adapter);
 
 // The prefix length of a netmask of contiguous ones; nothing for any other.
 std::optional<int> PrefixLengthOf(std::uint32_t netmask);
