@@ -12,7 +12,9 @@
 namespace brindlemoor {
 
 MainWindowPresenter::MainWindowPresenter(MainWindowView& view, ExchangeTiming timing)
-    : view_(view), timing_(timing) {}
+    : view_(view), timing_(timing) {
+  table_.Reserve(kRowsRoomed);
+}
 
 MainWindowPresenter::~MainWindowPresenter() = default;
 
@@ -88,18 +90,37 @@ void MainWindowPresenter::OnTick() {
   if (!running_ || inTick_) return;
   inTick_ = true;
   BackgroundCommand::Update update = running_->Take();
-  // Rows become visible in one batch per tick, however many arrived.
+  if (update.cleared) {
+    table_.Clear();
+    waitingRows_.clear();
+    nextWaitingRow_ = 0;
+  }
+  if (!update.rows.empty()) waitingRows_.push_back(std::move(update.rows));
+  // Rows become visible in one batch per tick; a burst larger than a tick
+  // should take is spread over the next ticks, so that the window keeps
+  // turning.
   {
     const DeviceTable::AppendBatch batch(table_);
-    if (update.cleared) table_.Clear();
-    for (const BackgroundCommand::RowCopy& row : update.rows) {
-      table_.AddRowCopy(row.cells, row.adapter ? &*row.adapter : nullptr);
+    const auto deadline = std::chrono::steady_clock::now() + kTickRowBudget;
+    // The clock is read once per hundred rows, which take well under a millisecond.
+    constexpr std::size_t kRowsBetweenClockReads = 100;
+    for (std::size_t shown = 1; !waitingRows_.empty(); ++shown) {
+      BackgroundCommand::RowCopy& row = waitingRows_.front()[nextWaitingRow_];
+      table_.AddRowCopy(std::move(row.cells), row.adapter ? &*row.adapter : nullptr);
+      if (++nextWaitingRow_ == waitingRows_.front().size()) {
+        waitingRows_.pop_front();
+        nextWaitingRow_ = 0;
+      }
+      if (shown % kRowsBetweenClockReads == 0 && std::chrono::steady_clock::now() >= deadline)
+        break;
     }
   }
   if (runningState_ == CommandState::kScanning) ShowScanProgress();
   for (const std::string& notice : update.notices) view_.ShowMessage(notice, {});
   inTick_ = false;
-  if (update.outcome) Finish(*update.outcome);
+  if (update.outcome) endedWith_ = std::move(update.outcome);
+  // The message comes once every row is shown.
+  if (endedWith_ && waitingRows_.empty()) Finish(*std::exchange(endedWith_, std::nullopt));
 }
 
 void MainWindowPresenter::Finish(const CommandOutcome& outcome) {
@@ -124,6 +145,9 @@ void MainWindowPresenter::ShowScanProgress() {
 
 void MainWindowPresenter::OnClose() {
   running_.reset();
+  waitingRows_.clear();
+  nextWaitingRow_ = 0;
+  endedWith_.reset();
   runningState_ = CommandState::kIdle;
 }
 

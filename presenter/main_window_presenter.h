@@ -1,8 +1,9 @@
 #pragma once
 
-#include <string_view>
-
+#include <chrono>
+#include <deque>
 #include <memory>
+#include <string_view>
 
 #include "exchange/device_commands.h"
 #include "exchange/notifier.h"
@@ -13,10 +14,18 @@
 
 namespace brindlemoor {
 
+// Rows the window's table has room for from the start: a scan of up to this
+// many devices never stops the window to move the table's storage.
+inline constexpr std::size_t kRowsRoomed = 65536;
+// How long a tick may spend showing rows: a burst of tens of thousands is
+// spread over a few ticks, each short enough for the window to stay smooth.
+inline constexpr std::chrono::milliseconds kTickRowBudget{15};
+
 // The rules of the main window, shared by every window that shows it: which
 // command runs when, how an open edit is settled first, where the cell
 // editor goes, and what the user is told. A window forwards its events here
 // and draws what the view is asked to show.
+
 class MainWindowPresenter {
  public:
   MainWindowPresenter(MainWindowView& view, ExchangeTiming timing = {});
@@ -77,6 +86,12 @@ class MainWindowPresenter {
   bool refusalPending_ = false;
   std::unique_ptr<BackgroundCommand> running_;
   CommandState runningState_ = CommandState::kIdle;
+  // Rows taken from the command and not shown yet, in the batches they came
+  // in, from the first batch's nextWaitingRow_ on.
+  std::deque<std::vector<BackgroundCommand::RowCopy>> waitingRows_;
+  std::size_t nextWaitingRow_ = 0;
+  // The ended command's outcome, reported once its rows are all shown.
+  std::optional<CommandOutcome> endedWith_;
   bool inTick_ = false;  // a message box of a tick runs the window's loop, and ticks on
 };
 

@@ -26,8 +26,9 @@ enum class CommandState {
 };
 
 // How often a window calls the presenter's OnTick while a command runs: rows
-// show within this of their arrival, in one batch per tick.
-inline constexpr std::chrono::milliseconds kTickInterval{40};
+// show within this of their arrival, in one batch per tick, unless a burst
+// needs more than a tick's budget (kTickRowBudget).
+inline constexpr std::chrono::milliseconds kTickInterval{20};
 
 // A file type a save dialog offers: its text ("CSV (*.csv)") and the pattern
 // of the names it lists ("*.csv").

@@ -38,6 +38,11 @@ void ConflictIndex::Clear() {
   remarked_.clear();
 }
 
+void ConflictIndex::Reserve(std::size_t rows) {
+  rows_.reserve(rows);
+  for (RowGroups& groups : groups_) groups.Reserve(rows);
+}
+
 bool ConflictIndex::InConflict(std::size_t row, ConflictKind kind) const {
   return SharingCount(row, kind) > 1;
 }

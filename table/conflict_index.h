@@ -30,6 +30,8 @@ class ConflictIndex {
   // The row's values after one of its cells changed.
   void Update(std::size_t row, ConflictKeys keys);
   void Clear();
+  // Makes room for `rows` rows, each with values of its own.
+  void Reserve(std::size_t rows);
 
   // True when another row shares the row's value of this kind.
   bool InConflict(std::size_t row, ConflictKind kind) const;

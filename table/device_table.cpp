@@ -26,10 +26,17 @@ int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
   return 1;
 }
 
-int DeviceTable::AddRowCopy(const Row& cells, const NetworkAdapter* adapter) {
+int DeviceTable::AddRowCopy(Row cells, const NetworkAdapter* adapter) {
   if (HasMac(cells[kColumnMac])) return 0;
-  AppendRow(Row(cells), adapter);
+  AppendRow(std::move(cells), adapter);
   return 1;
+}
+
+void DeviceTable::Reserve(std::size_t rows) {
+  rows_.reserve(rows);
+  rowAdapters_.reserve(rows);
+  macCounts_.reserve(rows);
+  conflicts_.Reserve(rows);
 }
 
 void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {

@@ -68,9 +68,14 @@ class DeviceTable {
   int AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
                    const NetworkAdapter* adapter = nullptr);
 
-  // Appends a copy of another table's row, numbered anew, unless a row
-  // already shows its MAC text. Returns 1 when a row was added, else 0.
-  int AddRowCopy(const Row& cells, const NetworkAdapter* adapter);
+  // Appends another table's row, numbered anew, unless a row already shows
+  // its MAC text. Returns 1 when a row was added, else 0.
+  int AddRowCopy(Row cells, const NetworkAdapter* adapter);
+
+  // Makes room for `rows` rows at once, so that appending up to that many
+  // never stops to move the table's storage: for tens of thousands of rows
+  // that takes long enough to stall a window. Clear() keeps the room.
+  void Reserve(std::size_t rows);
 
   void Clear();
   std::size_t RowCount() const { return rows_.size(); }

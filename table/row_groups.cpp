@@ -65,6 +65,11 @@ void RowGroups::Clear() {
   used_ = 0;
 }
 
+void RowGroups::Reserve(std::size_t groups) {
+  groups_.reserve(groups);
+  while (slots_.size() < groups * 2) Grow();
+}
+
 std::uint32_t RowGroups::HashOf(std::string_view key) {
   return static_cast<std::uint32_t>(std::hash<std::string_view>{}(key));
 }

@@ -32,6 +32,9 @@ class RowGroups {
   // Forgets a group, which its rows have all left.
   void Remove(Number group);
   void Clear();
+  // Makes room for `groups` groups, so that adding that many never grows
+  // the slots.
+  void Reserve(std::size_t groups);
 
   Group& operator[](Number group) { return groups_[group]; }
   const Group& operator[](Number group) const { return groups_[group]; }

@@ -591,6 +591,35 @@ TEST_F(WindowTest, RowsShowWhileTheScanRunsAndStopKeepsThem) {
   }
 }
 
+// Tens of thousands of replies at once take the window several ticks to
+// show. Stopped amid them, the scan still shows every row it found before it
+// tells their count.
+TEST_F(WindowTest, ABurstStoppedHalfwayShowsEveryRowItFound) {
+  constexpr std::size_t kBurst = 30000;
+  sim::SimulatorOptions options;
+  options.count = kBurst;  // all answering from the simulator's address
+  sim::DeviceSimulator simulator(options);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(&error)) << error;
+  Open();
+  std::vector<std::string> texts;
+  std::vector<int> rowsAtMessage;
+  const auto previous = SetMessageBoxHandler([&](QWidget*, const QString& text, const QString&) {
+    texts.push_back(text.toStdString());
+    rowsAtMessage.push_back(List()->model()->rowCount());
+  });
+  QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+  for (int i = 0; i < 1000 && List()->model()->rowCount() == 0; ++i) QTest::qWait(1);
+  QTest::mouseClick(Button(res::IDC_SCAN), Qt::LeftButton);
+  WaitForCommand();
+  SetMessageBoxHandler(previous);
+  const int shown = List()->model()->rowCount();
+  EXPECT_GT(shown, 0);
+  EXPECT_THAT(rowsAtMessage, ElementsAre(shown));
+  EXPECT_THAT(texts, ElementsAre(messages::DevicesFound(static_cast<unsigned>(shown))));
+  EXPECT_EQ(window->Table().RowCount(), static_cast<std::size_t>(shown));
+}
+
 TEST_F(WindowTest, ClosingTheWindowEndsARunningScan) {
   SpreadDevices devices;
   Open();
