@@ -36,6 +36,10 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       "them.",
       "brindlemoor-cli"};
   app.require_subcommand(1);
+  // On Windows CLI11 would read "/x" as option x, and a plan at /tmp/plan.csv
+  // (under Wine, or from an MSYS shell) as an unknown option. Options are
+  // spelled with dashes everywhere. Set first, so that the commands inherit it.
+  app.allow_windows_style_options(false);
   app.set_version_flag("--version", "brindlemoor-cli " BRINDLEMOOR_VERSION);
   app.footer(
       "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
