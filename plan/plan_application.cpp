@@ -13,18 +13,12 @@
 namespace brindlemoor {
 namespace {
 
-std::string Upper(std::string text) {
-  std::transform(text.begin(), text.end(), text.begin(),
-                 [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
-  return text;
-}
-
 // Each row by its MAC text; a spreadsheet may have changed the case of the
 // hexadecimal digits.
 std::unordered_map<std::string, std::size_t> RowsByMac(const DeviceTable& table) {
   std::unordered_map<std::string, std::size_t> rows;
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    rows.emplace(Upper(table.Cell(row, kColumnMac)), row);
+    rows.emplace(MacKey(table.Cell(row, kColumnMac)), row);
   }
   return rows;
 }
@@ -78,7 +72,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
   const auto rowsByMac = RowsByMac(found);
   for (std::size_t i = 0; i < run.devices.size(); ++i) {
     DeviceApplication& device = run.devices[i];
-    const auto row = rowsByMac.find(Upper(device.planned.mac));
+    const auto row = rowsByMac.find(MacKey(device.planned.mac));
     if (row == rowsByMac.end()) continue;  // not found
     device.before = ValuesOf(found, row->second);
     device.liveIp = found.Cell(row->second, kColumnLiveIp);
@@ -145,7 +139,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
         break;
     }
     const bool answered = outcomes[d].result == DeliveryResult::kAccepted;
-    const auto row = rowsAfter.find(Upper(device.planned.mac));
+    const auto row = rowsAfter.find(MacKey(device.planned.mac));
     if (verifyFailure) {
       device.detail = (answered ? "accepted; could not scan again to check: "
                                 : "no answer; could not scan again to check: ") +

@@ -280,7 +280,7 @@ void ReadJsonPlan(std::string_view text, Plan& plan) {
 void RefuseRepeatedDevices(Plan& plan) {
   std::map<std::string, std::size_t> firstLine;
   std::erase_if(plan.devices, [&](const PlannedDevice& device) {
-    const auto [first, isNew] = firstLine.emplace(Upper(device.mac), device.line);
+    const auto [first, isNew] = firstLine.emplace(MacKey(device.mac), device.line);
     if (isNew) return false;
     plan.refusals.push_back({device.line, "MAC " + device.mac + " is planned on line " +
                                               std::to_string(first->second) + " already"});
@@ -291,6 +291,8 @@ void RefuseRepeatedDevices(Plan& plan) {
 }
 
 }  // namespace
+
+std::string MacKey(std::string_view mac) { return Upper(mac); }
 
 Plan ReadPlan(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

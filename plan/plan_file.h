@@ -27,6 +27,10 @@ struct Plan {
   std::vector<PlanRefusal> refusals;  // by line; nothing may be sent while there are any
 };
 
+// The form in which MAC texts are compared, the plan's with each other and
+// with the devices': hexadecimal digits in either case are the same.
+std::string MacKey(std::string_view mac);
+
 // Reads a plan in the forms `brindlemoor-cli scan` writes: JSON (an array of
 // objects) when the text starts with "[" (or "{", to be refused as JSON),
 // CSV otherwise. Of each record only

@@ -70,7 +70,8 @@ class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver,
   // Notifier, on the command's thread.
   void Notify(std::string_view message) override;
 
-  DeviceTable table_;  // the command's own
+  // The command's own; the window's table marks the conflicts.
+  DeviceTable table_{DeviceTable::ConflictIndexing::kNone};
   DeviceCommands commands_;
   std::atomic<bool> stop_ = false;
   std::atomic<int> requestsSent_ = 0;

@@ -53,7 +53,9 @@ void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {
   rows_.push_back(std::move(row));
   rowAdapters_.push_back(adapterPosition);
   IndexMac(rows_.back()[kColumnMac]);
-  conflicts_.Append(ConflictKeysOf(rows_.back(), AdapterOf(rows_.size() - 1)));
+  if (indexesConflicts_) {
+    conflicts_.Append(ConflictKeysOf(rows_.back(), AdapterOf(rows_.size() - 1)));
+  }
   if (openBatches_ == 0) AnnounceAppendedRows();
 }
 
@@ -75,7 +77,7 @@ void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
   }
   cell = std::move(text);
   // Neither SEQ nor MAC holds a value of the conflict index.
-  if (column != kColumnSequence && column != kColumnMac) {
+  if (indexesConflicts_ && column != kColumnSequence && column != kColumnMac) {
     conflicts_.Update(row, ConflictKeysOf(rows_[row], AdapterOf(row)));
   }
   if (observer_ && row < announcedRows_) observer_->OnCellChanged(row, column);

@@ -56,7 +56,14 @@ class DeviceTable {
  public:
   using Row = std::array<std::string, kDeviceColumnCount>;
 
-  DeviceTable() = default;
+  // Whether the table keeps its conflict index. A table nobody asks about
+  // conflicts (a command's own, whose rows a window shows in its table)
+  // spares its receive path that work; Conflicts() and ConflictingCells()
+  // of such a table must not be asked.
+  enum class ConflictIndexing { kKept, kNone };
+
+  explicit DeviceTable(ConflictIndexing indexing = ConflictIndexing::kKept)
+      : indexesConflicts_(indexing == ConflictIndexing::kKept) {}
   DeviceTable(const DeviceTable&) = delete;
   DeviceTable& operator=(const DeviceTable&) = delete;
 
@@ -136,6 +143,7 @@ class DeviceTable {
   std::vector<std::uint16_t> rowAdapters_;
   // How many rows show each MAC text; follows every edit of column 4.
   std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> macCounts_;
+  bool indexesConflicts_;
   ConflictIndex conflicts_;
   void AnnounceAppendedRows();
   // Tells the observer of the rows below `shownRows` whose conflicts changed.

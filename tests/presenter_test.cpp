@@ -193,15 +193,8 @@ TEST_F(PresenterTest, SetOfATooLongCellSaysWhichColumn) {
 
 namespace fs = std::filesystem;
 
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using tests::ReadAll;
+using tests::Utf8;
 
 constexpr std::string_view kSaveDialog = "save dialog CSV (*.csv) *.csv JSON (*.json) *.json";
 

@@ -1117,10 +1117,7 @@ TEST_F(WindowTest, KeyboardRules) {
 
 namespace fs = std::filesystem;
 
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using tests::ReadAll;
 
 std::vector<fs::path> Listing(const fs::path& folder) {
   std::vector<fs::path> names;

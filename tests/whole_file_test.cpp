@@ -29,16 +29,8 @@ namespace fs = std::filesystem;
 using namespace std::string_literals;
 using tests::TempDir;
 
-// Paths go to the writer as UTF-8, on Windows too.
-std::string Utf8(const fs::path& path) {
-  const std::u8string text = path.u8string();
-  return {text.begin(), text.end()};
-}
-
-std::string ReadAll(const fs::path& path) {
-  std::ifstream file(path, std::ios::binary);
-  return {std::istreambuf_iterator<char>(file), {}};
-}
+using tests::ReadAll;
+using tests::Utf8;
 
 // What a folder holds, folders within it included.
 std::set<fs::path> Listing(const fs::path& folder) {
