@@ -11,7 +11,7 @@
 #include <signal.h>
 #include <spawn.h>
 #include <sys/inotify.h>
-#include <sys/pidfd.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -106,7 +106,8 @@ std::set<fs::path> ConfigFilesOpenedAtStart(const fs::path& command,
   if (spawnError != 0) throw std::runtime_error(std::strerror(spawnError));
 
   // Until the first open, the program's end or the limit, whichever comes first.
-  const int process = pidfd_open(pid, 0);
+  // Through syscall(): some glibc 2.36 builds declare pidfd_open without C linkage.
+  const int process = static_cast<int>(syscall(SYS_pidfd_open, pid, 0));
   pollfd waits[] = {{inotify, POLLIN, 0}, {process, POLLIN, 0}};
   while (poll(waits, process < 0 ? 1 : 2, static_cast<int>(limit.count())) < 0 && errno == EINTR) {
   }
