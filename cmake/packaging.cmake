@@ -46,6 +46,10 @@ if(TARGET brindlemoor)
   endforeach()
 endif()
 
+# Debian keeps a package's licence as its copyright file.
+install(FILES ${PROJECT_SOURCE_DIR}/LICENSE DESTINATION ${CMAKE_INSTALL_DATADIR}/doc/brindlemoor
+        RENAME copyright)
+
 install(FILES ${brindlemoor_linux_dir}/brindlemoor-cli.bash-completion
         DESTINATION ${CMAKE_INSTALL_DATADIR}/bash-completion/completions
         RENAME brindlemoor-cli)
