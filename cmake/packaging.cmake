@@ -34,8 +34,8 @@ endforeach()
 file(CREATE_LINK ${brindlemoor_config_dir}/config.ini ${brindlemoor_staging_dir}/config.ini SYMBOLIC)
 install(FILES ${brindlemoor_staging_dir}/config.ini DESTINATION ${brindlemoor_program_dir})
 
-# The desktop menu's entry and its icon in the sizes of the hicolor theme
-# (drawn by scripts/make-icons), where the window is built.
+# The desktop menu's entry and its icon in the sizes of the hicolor theme and
+# as a scalable picture (drawn by scripts/make-icons), where the window is built.
 if(TARGET brindlemoor)
   install(FILES ${brindlemoor_linux_dir}/brindlemoor.desktop
           DESTINATION ${CMAKE_INSTALL_DATADIR}/applications)
@@ -44,6 +44,9 @@ if(TARGET brindlemoor)
             DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/${size}x${size}/apps
             RENAME brindlemoor.png)
   endforeach()
+  install(FILES ${brindlemoor_linux_dir}/icons/scalable.svg
+          DESTINATION ${CMAKE_INSTALL_DATADIR}/icons/hicolor/scalable/apps
+          RENAME brindlemoor.svg)
 endif()
 
 # Debian keeps a package's licence as its copyright file.
