@@ -239,7 +239,11 @@ def markdown(report):
         "background and rows pour in, the time between two turns of the window's loop "
         "(a 5 ms probe timer), so its maximum is the longest the window went without "
         "answering. A step is one scroll action until the window "
-        "has handled it and painted what it uncovered; a full repaint paints every visible cell.",
+        "has handled it and painted what it uncovered; a full repaint paints every visible cell. "
+        "Scan s runs from pressing Scan to the count, so unlike the command line's it includes "
+        "listing the network adapters before each pass, which the 50,000 addresses of this "
+        "test bed's one interface make slow (the command line's wall time beyond its scan is "
+        "mostly the same listing).",
         "",
         "| devices | replies | rows shown | scan s | loop gap during scan ms (median / p95 / max) "
         "| shown after scan ms | line step ms "
