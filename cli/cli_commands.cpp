@@ -172,7 +172,7 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
   const bool cellsAccepted = ReadTypedCells(typed, err);
   const auto adapters = ReadAdapters(arguments.adapters, err);
   if (!cellsAccepted || !target || !adapters) return kExitUsage;
-  record.dhcpMode = dhcp == "1" ? 1 : 0;
+  record.dhcpMode = DeviceTable::DhcpModeOf(dhcp);
 
   DeviceTable table;
   StreamNotifier notifier(err);

@@ -15,6 +15,24 @@ constexpr std::chrono::milliseconds kStopCheckInterval{20};
 
 }  // namespace
 
+std::optional<std::string> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
+                                              bool broadcast, int* grantedBuffer) {
+  if (!socket.Open()) return "Cannot create a UDP socket: " + LastSocketError();
+  if (broadcast) socket.EnableBroadcast();
+  // Without it a unicast follows the routes, which may lead out of another
+  // adapter than the one the device was found through. Older systems lack
+  // the option; the routes then choose.
+  if (adapter && !broadcast) socket.SendUnicastThrough(adapter->interfaceIndex);
+  const int granted = socket.EnlargeReceiveBuffer(kReceiveBufferRequest);
+  if (grantedBuffer) *grantedBuffer = granted;
+  if (!socket.Bind({adapter ? adapter->address : 0, LOCAL_PORT})) {
+    const std::string reason = LastSocketError();
+    socket.Close();
+    return "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + reason;
+  }
+  return std::nullopt;
+}
+
 CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing)
     : notifier_(notifier), timing_(timing) {
   if (!library_.Started()) notifier_.Notify(messages::kSocketLibraryError);
@@ -25,20 +43,11 @@ std::string CNetProcApp::Through(const Way& way) {
 }
 
 std::optional<std::string> CNetProcApp::OpenWay(Way& way) {
-  if (!way.socket.Open()) return "Cannot create a UDP socket: " + LastSocketError();
-  if (broadcast_) way.socket.EnableBroadcast();
-  // Without it a unicast follows the routes, which may lead out of another
-  // adapter than the one the device was found through. Older systems lack
-  // the option; the routes then choose.
-  if (way.adapter && !broadcast_) way.socket.SendUnicastThrough(way.adapter->interfaceIndex);
-  const int granted = way.socket.EnlargeReceiveBuffer(kReceiveBufferRequest);
+  int granted = 0;
+  auto failure =
+      OpenExchangeSocket(way.socket, way.adapter ? &*way.adapter : nullptr, broadcast_, &granted);
   if (receiveBufferBytes_ == 0) receiveBufferBytes_ = granted;
-  if (!way.socket.Bind({way.adapter ? way.adapter->address : 0, LOCAL_PORT})) {
-    const std::string reason = LastSocketError();
-    way.socket.Close();
-    return "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + reason;
-  }
-  return std::nullopt;
+  return failure;
 }
 
 bool CNetProcApp::OpenEndpoint(std::string_view target,

@@ -24,6 +24,14 @@ inline constexpr int kReceiveBufferRequest = 8 << 20;
 // Datagrams taken from the socket in one system call.
 inline constexpr std::size_t kReceiveBatchSize = 64;
 
+// Opens `socket` for an exchange through `adapter`, or the way the routes
+// choose when there is none: its receive buffer enlarged, bound to LOCAL_PORT
+// on the adapter's address and, unless it is to `broadcast`, its unicasts kept
+// on that adapter. Returns why it failed, with the socket closed again;
+// `grantedBuffer`, where given, hears the receive buffer's size.
+std::optional<std::string> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
+                                              bool broadcast, int* grantedBuffer = nullptr);
+
 struct ExchangeTiming {
   // A receive loop ends after this long without a reply of its exchange...
   std::chrono::milliseconds silence{1000};

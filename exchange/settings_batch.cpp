@@ -22,19 +22,15 @@ struct Way {
 };
 
 std::string OpenWay(Way& way) {
-  UdpSocket& socket = way.socket;
-  if (!socket.Open()) return "Cannot create a UDP socket: " + LastSocketError();
-  if (way.adapter) socket.SendUnicastThrough(way.adapter->interfaceIndex);
-  socket.EnlargeReceiveBuffer(kReceiveBufferRequest);
-  if (!socket.Bind({way.adapter ? way.adapter->address : 0, LOCAL_PORT}) ||
-      !socket.SetNonBlocking()) {
-    std::string reason =
-        "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + LastSocketError();
-    if (way.adapter) reason += " through " + way.adapter->Describe();
-    socket.Close();
-    return reason;
+  const NetworkAdapter* adapter = way.adapter ? &*way.adapter : nullptr;
+  auto failure = OpenExchangeSocket(way.socket, adapter, /*broadcast=*/false);
+  if (!failure && !way.socket.SetNonBlocking()) {
+    failure = "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + LastSocketError();
+    way.socket.Close();
   }
-  return {};
+  if (!failure) return {};
+  if (adapter) *failure += " through " + adapter->Describe();
+  return *failure;
 }
 
 // An address as heard through one way.

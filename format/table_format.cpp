@@ -164,6 +164,8 @@ nlohmann::ordered_json ConflictsOf(const DeviceTable& table, std::size_t row) {
 
 }  // namespace
 
+std::string_view JsonKeyOf(int column) { return kJsonKeys[static_cast<std::size_t>(column)]; }
+
 std::string FormatTableJson(const DeviceTable& table) {
   // Ordered, so that the keys come in the order of the columns.
   auto devices = nlohmann::ordered_json::array();
@@ -173,7 +175,9 @@ std::string FormatTableJson(const DeviceTable& table) {
     for (int column = 0; column < kDeviceColumnCount; ++column) {
       const std::string key(kJsonKeys[column]);
       device[key] = line[column];
-      if (HasHexKey(column)) device[key + "_hex"] = ToHex(table.Cell(row, column));
+      if (HasHexKey(column)) {
+        device[key + std::string(kJsonHexKeySuffix)] = ToHex(table.Cell(row, column));
+      }
     }
     const AdapterTexts adapter = AdapterOf(table, row);
     device["adapter"] = adapter.name.empty() ? nlohmann::ordered_json()

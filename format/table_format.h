@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "table/device_table.h"
@@ -33,6 +34,11 @@ std::string FormatTableCsv(const DeviceTable& table);
 // last "conflicts": per shared value (keys static_ip, live_ip, sn) the number
 // of other rows sharing it and the SEQ of the first hundred of them.
 std::string FormatTableJson(const DeviceTable& table);
+
+// The JSON form's key of a column ("sn"), and what the key of its exact bytes
+// adds to it ("sn_hex"), for readers of that form.
+std::string_view JsonKeyOf(int column);
+inline constexpr std::string_view kJsonHexKeySuffix = "_hex";
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format);
 

@@ -84,7 +84,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     }
     DeviceRecord record;
     record.serialNumber = device.asked.serialNumber;
-    record.dhcpMode = device.asked.dhcp == "1" ? 1 : 0;
+    record.dhcpMode = DeviceTable::DhcpModeOf(device.asked.dhcp);
     record.staticIp = device.asked.staticIp;
     // The device's own MAC text, exactly as it sent it.
     record.macAddress = found.Cell(row->second, kColumnMac);

@@ -9,6 +9,7 @@
 
 #include "format/cell_argument.h"
 #include "format/hex_bytes.h"
+#include "format/table_format.h"
 #include "table/cp936_text.h"
 #include "table/device_columns.h"
 #include "table/device_table.h"
@@ -16,18 +17,16 @@
 namespace brindlemoor {
 namespace {
 
-// The columns a plan is read from, in the table's order, with the name of
-// each in JSON.
+// The columns a plan is read from, in the table's order.
 struct PlanColumn {
   int column;
-  std::string_view jsonKey;
   std::string PlannedDevice::*field;
 };
 constexpr std::array<PlanColumn, 4> kPlanColumns = {{
-    {kColumnSerialNumber, "sn", &PlannedDevice::serialNumber},
-    {kColumnDhcp, "dhcp", &PlannedDevice::dhcp},
-    {kColumnStaticIp, "static_ip", &PlannedDevice::staticIp},
-    {kColumnMac, "mac", &PlannedDevice::mac},
+    {kColumnSerialNumber, &PlannedDevice::serialNumber},
+    {kColumnDhcp, &PlannedDevice::dhcp},
+    {kColumnStaticIp, &PlannedDevice::staticIp},
+    {kColumnMac, &PlannedDevice::mac},
 }};
 
 std::string_view Heading(int column) {
@@ -225,10 +224,10 @@ std::optional<std::string> TextOf(const nlohmann::json& value) {
 }
 
 CellArgument ReadJsonCell(const nlohmann::json& object, const PlanColumn& column) {
-  const std::string key(column.jsonKey);
+  const std::string key(JsonKeyOf(column.column));
   const auto text = TextOf(object.at(key));
   if (!text) return {std::nullopt, "must be a string"};
-  const auto twin = object.find(key + "_hex");
+  const auto twin = object.find(key + std::string(kJsonHexKeySuffix));
   if (twin != object.end() && twin->is_string()) {
     const auto bytes = FromHex(twin->get<std::string>());
     if (bytes && Cp936ToUtf8(*bytes) == *text) {
@@ -261,11 +260,12 @@ void ReadJsonPlan(std::string_view text, Plan& plan) {
       check.Refuse("is not an object");
     } else {
       for (const PlanColumn& column : kPlanColumns) {
-        if (!devices[i].contains(column.jsonKey)) {
-          check.Refuse("has no \"" + std::string(column.jsonKey) + "\"");
+        const std::string_view key = JsonKeyOf(column.column);
+        if (!devices[i].contains(key)) {
+          check.Refuse("has no \"" + std::string(key) + "\"");
           continue;
         }
-        check.Take(column.jsonKey, ReadJsonCell(devices[i], column), device.*column.field);
+        check.Take(key, ReadJsonCell(devices[i], column), device.*column.field);
       }
     }
     if (check.Passed()) {

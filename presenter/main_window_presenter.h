@@ -25,7 +25,6 @@ inline constexpr std::chrono::milliseconds kTickRowBudget{15};
 // command runs when, how an open edit is settled first, where the cell
 // editor goes, and what the user is told. A window forwards its events here
 // and draws what the view is asked to show.
-
 class MainWindowPresenter {
  public:
   MainWindowPresenter(MainWindowView& view, ExchangeTiming timing = {});
