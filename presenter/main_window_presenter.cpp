@@ -151,7 +151,22 @@ void MainWindowPresenter::OnClose() {
   runningState_ = CommandState::kIdle;
 }
 
-void MainWindowPresenter::OnCellDoubleClick(int row, int column) {
+void MainWindowPresenter::OnCellDoubleClick(int row, int column) { OpenEditor(row, column); }
+
+bool MainWindowPresenter::OnTableKey(TableKey key) {
+  switch (key) {
+    case TableKey::kF2:
+      if (const auto row = view_.SelectedRow()) {
+        OpenEditor(static_cast<int>(*row), FirstEditableColumn());
+      }
+      return true;
+    case TableKey::kEnter:
+      break;
+  }
+  return false;
+}
+
+void MainWindowPresenter::OpenEditor(int row, int column) {
   if (row < 0 || static_cast<std::size_t>(row) >= table_.RowCount()) return;
   // A partly hidden cell is brought into view before its editor opens:
   // scrolling later would settle the new edit at once.
@@ -162,15 +177,27 @@ void MainWindowPresenter::OnCellDoubleClick(int row, int column) {
   view_.ShowEditor(CellEditorRect(geometry.cell, geometry.columnWidth, geometry.listOrigin), *text);
 }
 
-void MainWindowPresenter::OnEditorKillFocus() {
-  if (!editSession_.IsEditing()) return;
+CellEditSession::Commit MainWindowPresenter::CommitEdit(bool refusalDropsPress) {
   const CellEditSession::Commit result = editSession_.Finish(table_, view_.EditorText());
   // Hidden before any message box, so that the focus coming back after it
   // finds no editor to leave again.
   view_.HideEditor();
-  if (result != CellEditSession::Commit::kRefused) return;
-  refusalPending_ = true;
+  if (result != CellEditSession::Commit::kRefused) return result;
+  // Before the message box, whose loop may deliver the press.
+  if (refusalDropsPress) refusalPending_ = true;
   view_.ShowMessage(messages::kFormatError, {});
+  return result;
+}
+
+void MainWindowPresenter::OnEditorKillFocus() {
+  if (editSession_.IsEditing()) CommitEdit(true);
+}
+
+void MainWindowPresenter::OnEditorTab(CellStep step) {
+  if (!editSession_.IsEditing()) return;
+  const int row = editSession_.Row();
+  const std::optional<int> next = AdjacentEditableColumn(editSession_.Column(), step);
+  if (CommitEdit(false) == CellEditSession::Commit::kAccepted && next) OpenEditor(row, *next);
 }
 
 void MainWindowPresenter::OnEditorAbandon() {

@@ -21,6 +21,9 @@ inline constexpr std::size_t kRowsRoomed = 65536;
 // spread over a few ticks, each short enough for the window to stay smooth.
 inline constexpr std::chrono::milliseconds kTickRowBudget{15};
 
+// Keys a window hands to the presenter while its device table has the focus.
+enum class TableKey { kF2, kEnter };
+
 // The rules of the main window, shared by every window that shows it: which
 // command runs when, how an open edit is settled first, where the cell
 // editor goes, and what the user is told. A window forwards its events here
@@ -54,6 +57,17 @@ class MainWindowPresenter {
 
   // A double click on a cell (row -1: not on a row).
   void OnCellDoubleClick(int row, int column);
+  // A key pressed on the table: F2 opens the editor on the selected row's
+  // first editable cell, and does nothing while no row is selected; Enter
+  // keeps the meaning a dialog gives it. Returns whether the key was taken;
+  // the window handles one that was not as it always does.
+  bool OnTableKey(TableKey key);
+  // Tab (kNext) or Shift+Tab (kPrevious) in the editor: the edit is
+  // committed by the column's rule and the editor opens on the adjacent
+  // editable cell of the same row; past the row's first or last editable
+  // cell it stays closed. A refused text is reported and the editor closes
+  // without moving; no button press waits behind a key, so none is dropped.
+  void OnEditorTab(CellStep step);
   // The editor lost the focus, or Enter was pressed in it, or the table moved
   // under it (scrolled, window minimised): the edit is committed by the
   // column's rule.
@@ -73,6 +87,13 @@ class MainWindowPresenter {
  private:
   // False when an open edit was refused.
   bool SettleEdit();
+  // Brings the cell into view and opens the editor over it, where the
+  // column is editable.
+  void OpenEditor(int row, int column);
+  // Commits the open edit by the column's rule and closes the editor; a
+  // refused text is reported, and drops the command button press that
+  // follows when `refusalDropsPress`.
+  CellEditSession::Commit CommitEdit(bool refusalDropsPress);
   void Report(const CommandOutcome& outcome);
   void Start(BackgroundCommand::Command command, CommandState state);
   void Finish(const CommandOutcome& outcome);

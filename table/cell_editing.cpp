@@ -10,6 +10,24 @@ PixelRect CellEditorRect(const PixelRect& cell, int columnWidth, PixelPoint list
           cell.height + 2};
 }
 
+bool IsEditableColumn(int column) {
+  return column >= 0 && column < kDeviceColumnCount && column != kColumnSequence;
+}
+
+int FirstEditableColumn() {
+  int column = 0;
+  while (!IsEditableColumn(column)) ++column;
+  return column;
+}
+
+std::optional<int> AdjacentEditableColumn(int column, CellStep step) {
+  const int by = step == CellStep::kNext ? 1 : -1;
+  for (int next = column + by; next >= 0 && next < kDeviceColumnCount; next += by) {
+    if (IsEditableColumn(next)) return next;
+  }
+  return std::nullopt;
+}
+
 std::optional<std::string> CellEditSession::Begin(const DeviceTable& table, int row, int column) {
   editing_ = false;
   if (row < 0 || static_cast<std::size_t>(row) >= table.RowCount() || column < 0 ||
@@ -18,7 +36,7 @@ std::optional<std::string> CellEditSession::Begin(const DeviceTable& table, int 
   }
   row_ = row;
   column_ = column;
-  if (column == kColumnSequence) return std::nullopt;
+  if (!IsEditableColumn(column)) return std::nullopt;
   original_ = table.Cell(row, column);
   shown_ = Cp936ToUtf8(original_);
   editing_ = true;

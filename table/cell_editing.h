@@ -27,6 +27,21 @@ struct PixelRect {
 // top-left corner in the window's client coordinates.
 PixelRect CellEditorRect(const PixelRect& cell, int columnWidth, PixelPoint listOrigin);
 
+// Whether the editor opens on a column's cells: every column but the
+// sequence number, which the table assigns.
+bool IsEditableColumn(int column);
+
+// The editable column a row's editing starts from (F2).
+int FirstEditableColumn();
+
+// Which way Tab moves the editor along its row.
+enum class CellStep { kNext, kPrevious };
+
+// The editable column beside `column` in the direction of `step`, or none
+// past the row's first or last editable cell: the editor stops at the row's
+// ends, as a spreadsheet stops at its edge.
+std::optional<int> AdjacentEditableColumn(int column, CellStep step);
+
 // One in-place edit of a device-table cell, from the double click to the
 // moment the editor closes. Texts given to and taken from the editor are
 // UTF-8; the table keeps code page 936 bytes.
@@ -34,7 +49,7 @@ class CellEditSession {
  public:
   enum class Commit { kAccepted, kRefused, kNotEditing };
 
-  // A double click on a cell. Columns 1 to 5 of an existing row open the
+  // A double click on a cell. Editable columns of an existing row open the
   // editor: returns the text to show in it. The sequence column opens nothing.
   std::optional<std::string> Begin(const DeviceTable& table, int row, int column);
 

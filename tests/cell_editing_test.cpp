@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "res/dialog_template.h"
@@ -15,6 +16,30 @@ TEST(CellEditorRect, SitsOverTheCellOnePixelInFromTheListBorder) {
   EXPECT_EQ(CellEditorRect({40, 19, 140, 17}, 140, {11, 11}), (PixelRect{52, 31, 142, 19}));
   // The width follows the column, not the cell.
   EXPECT_EQ(CellEditorRect({0, 0, 100, 17}, 80, {0, 0}), (PixelRect{1, 1, 82, 19}));
+}
+
+TEST(EditableColumns, TabWalksTheRowsEditableCellsAndStopsAtItsEnds) {
+  EXPECT_EQ(FirstEditableColumn(), kColumnSerialNumber);
+  struct Case {
+    int from;
+    CellStep step;
+    std::optional<int> to;
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, CellStep::kNext, kColumnDhcp},
+      {kColumnDhcp, CellStep::kNext, kColumnStaticIp},
+      {kColumnStaticIp, CellStep::kNext, kColumnMac},
+      {kColumnMac, CellStep::kNext, kColumnLiveIp},
+      {kColumnLiveIp, CellStep::kNext, std::nullopt},
+      {kColumnLiveIp, CellStep::kPrevious, kColumnMac},
+      {kColumnDhcp, CellStep::kPrevious, kColumnSerialNumber},
+      // The sequence number is never stepped onto.
+      {kColumnSerialNumber, CellStep::kPrevious, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(AdjacentEditableColumn(c.from, c.step), c.to)
+        << c.from << (c.step == CellStep::kNext ? " next" : " previous");
+  }
 }
 
 class CellEditSessionTest : public testing::Test {

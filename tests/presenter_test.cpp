@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -176,6 +177,111 @@ TEST_F(PresenterTest, OnlyThePressThatEndedARefusedEditIsDropped) {
   presenter.OnEditorKillFocus();  // the focus went elsewhere: no press follows
   presenter.ForgetRefusal();
   EXPECT_FALSE(presenter.DropPressAfterRefusal());
+}
+
+// Records each editor shown with the text it opened with.
+class ShownTextView : public RecordingView {
+ public:
+  void ShowEditor(const PixelRect& rect, std::string_view text) override {
+    RecordingView::ShowEditor(rect, text);
+    calls.back() += " " + std::string(text);
+  }
+};
+
+TEST(PresenterKeys, OpenTheEditorAndWalkItAlongTheRow) {
+  enum class Key { kF2, kEnter, kTab, kShiftTab };
+  struct Press {
+    Key key;
+    std::optional<std::string> typed =
+        std::nullopt;  // what the editor holds then; none: as it opened
+  };
+  struct Case {
+    const char* name;
+    std::optional<std::size_t> selected;
+    std::vector<Press> presses;
+    std::vector<std::string> calls;
+    DeviceTable::Row row0;  // afterwards
+    bool editing;           // afterwards
+  };
+  const DeviceTable::Row untouched{"1",        "SERIAL01",          "0",
+                                   "10.0.0.1", "00:11:22:33:44:01", "198.18.1.1"};
+  const Case cases[] = {
+      {"F2 with no row selected", std::nullopt, {{Key::kF2}}, {}, untouched, false},
+      {"F2 opens on the selected row's SN",
+       1,
+       {{Key::kF2}},
+       {"into view 1,1", "show editor SERIAL02"},
+       untouched,
+       true},
+      {"Enter on the table is left to the window",
+       0,
+       {{Key::kEnter}},
+       {"not taken"},
+       untouched,
+       false},
+      {"Tab commits each cell and moves on, closing after the row's last",
+       0,
+       {{Key::kF2},
+        {Key::kTab, "NEWSN001"},
+        {Key::kTab, "1"},
+        {Key::kTab},
+        {Key::kTab, "AA:BB:CC:DD:EE:FF"},
+        {Key::kTab, "10.9.9.9"}},
+       {"into view 0,1", "show editor SERIAL01", "hide editor", "into view 0,2", "show editor 0",
+        "hide editor", "into view 0,3", "show editor 10.0.0.1", "hide editor", "into view 0,4",
+        "show editor 00:11:22:33:44:01", "hide editor", "into view 0,5", "show editor 198.18.1.1",
+        "hide editor"},
+       {"1", "NEWSN001", "1", "10.0.0.1", "AA:BB:CC:DD:EE:FF", "10.9.9.9"},
+       false},
+      {"Shift+Tab moves back, closing before the row's first",
+       0,
+       {{Key::kF2}, {Key::kTab}, {Key::kShiftTab, "1"}, {Key::kShiftTab, "NEWSN001"}},
+       {"into view 0,1", "show editor SERIAL01", "hide editor", "into view 0,2", "show editor 0",
+        "hide editor", "into view 0,1", "show editor SERIAL01", "hide editor"},
+       {"1", "NEWSN001", "1", "10.0.0.1", "00:11:22:33:44:01", "198.18.1.1"},
+       false},
+      {"Tab on a refused text reports it and closes the editor where it was",
+       0,
+       {{Key::kF2}, {Key::kTab}, {Key::kTab, "2"}},
+       {"into view 0,1", "show editor SERIAL01", "hide editor", "into view 0,2", "show editor 0",
+        "hide editor", "message Format error！"},
+       untouched,
+       false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ShownTextView keyView;
+    MainWindowPresenter keyPresenter{keyView};
+    keyPresenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"},
+                                      "198.18.1.1");
+    keyPresenter.Table().AddDeviceRow({0, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"},
+                                      "198.18.1.2");
+    keyView.selected = c.selected;
+    std::vector<std::string> calls;
+    for (const Press& press : c.presses) {
+      if (press.typed) keyView.editorText = *press.typed;
+      switch (press.key) {
+        case Key::kF2:
+          keyPresenter.OnTableKey(TableKey::kF2);
+          break;
+        case Key::kEnter:
+          if (!keyPresenter.OnTableKey(TableKey::kEnter)) keyView.calls.push_back("not taken");
+          break;
+        case Key::kTab:
+          keyPresenter.OnEditorTab(CellStep::kNext);
+          break;
+        case Key::kShiftTab:
+          keyPresenter.OnEditorTab(CellStep::kPrevious);
+          break;
+      }
+    }
+    EXPECT_EQ(keyView.calls, c.calls);
+    EXPECT_EQ(keyPresenter.Table().RowAt(0), c.row0);
+    EXPECT_EQ(keyPresenter.IsEditing(), c.editing);
+    EXPECT_EQ(keyView.editorShown, c.editing);
+    // A key leaves no button press to drop.
+    EXPECT_FALSE(keyPresenter.DropPressAfterRefusal());
+  }
 }
 
 TEST_F(PresenterTest, SetOfATooLongCellSaysWhichColumn) {
