@@ -76,6 +76,10 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming t
   connect(cellEditor_, &CellEditor::commitRequested, this, &CBrindlemoorDlg::OnEditorKillFocus);
   connect(cellEditor_, &CellEditor::abandonRequested, this,
           [this] { presenter_.OnEditorAbandon(); });
+  connect(cellEditor_, &CellEditor::nextCellRequested, this,
+          [this] { presenter_.OnEditorTab(CellStep::kNext); });
+  connect(cellEditor_, &CellEditor::previousCellRequested, this,
+          [this] { presenter_.OnEditorTab(CellStep::kPrevious); });
   // The editor stands over one cell; once the table moves under it, it would
   // stand over another. The edit is settled first, as when the focus leaves.
   for (const QScrollBar* bar :
@@ -118,6 +122,8 @@ void CBrindlemoorDlg::SetupDeviceTable() {
   // Tab leaves the list for the next control, as in any dialog, instead of
   // walking its cells.
   deviceTable_->setTabKeyNavigation(false);
+  // F2 and Enter on the list go to the presenter first (see eventFilter).
+  deviceTable_->installEventFilter(this);
   deviceTable_->setShowGrid(true);
   deviceTable_->setSortingEnabled(false);
   deviceTable_->setWordWrap(false);
@@ -288,6 +294,13 @@ void CBrindlemoorDlg::OnEditorKillFocus() {
 }
 
 bool CBrindlemoorDlg::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == deviceTable_ && event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    std::optional<TableKey> tableKey;
+    if (key == Qt::Key_F2) tableKey = TableKey::kF2;
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) tableKey = TableKey::kEnter;
+    if (tableKey && presenter_.OnTableKey(*tableKey)) return true;
+  }
   auto* button = qobject_cast<QPushButton*>(watched);
   if (!button) return QDialog::eventFilter(watched, event);
   // Enter presses the button that has the focus, as in any dialog.

@@ -789,6 +789,37 @@ TEST_F(WindowTest, EnterCommitsAndEscAbandonsWithoutClosingTheWindow) {
   }
 }
 
+TEST_F(WindowTest, F2OpensTheEditorOnTheSelectedRowAndTabMovesItAlongTheRow) {
+  Open();
+  AddRows(2);
+  ClickCell(1, kColumnSequence);  // selects the row; the list takes the focus
+  ASSERT_EQ(QApplication::focusWidget(), List());
+  const auto editorOver = [this](int row, int column) {
+    const QRect cell = List()->visualRect(List()->model()->index(row, column));
+    return Editor()->isVisible() && Editor()->hasFocus() &&
+           window->childAt(List()->viewport()->mapTo(window.get(), cell.center())) == Editor();
+  };
+
+  QTest::keyClick(List(), Qt::Key_F2);
+  EXPECT_TRUE(editorOver(1, kColumnSerialNumber));
+  EXPECT_EQ(Editor()->text(), "SERIAL02");
+
+  TypeOver("ABCDEFGH");
+  QTest::keyClick(Editor(), Qt::Key_Tab);
+  EXPECT_EQ(Table().Cell(1, kColumnSerialNumber), "ABCDEFGH");
+  EXPECT_EQ(List()->model()->index(1, kColumnSerialNumber).data().toString(), "ABCDEFGH");
+  EXPECT_TRUE(editorOver(1, kColumnDhcp));
+  EXPECT_EQ(Editor()->text(), "0");
+
+  QTest::keyClick(Editor(), Qt::Key_Backtab, Qt::ShiftModifier);
+  EXPECT_TRUE(editorOver(1, kColumnSerialNumber));
+  EXPECT_EQ(Editor()->text(), "ABCDEFGH");
+
+  QTest::keyClick(Editor(), Qt::Key_Escape);
+  EXPECT_TRUE(messages.texts.empty());
+  EXPECT_TRUE(window->isVisible());
+}
+
 TEST_F(WindowTest, DoubleClickOnAnotherCellEndsTheOpenEditFirst) {
   Open();
   AddRows(2);
