@@ -177,14 +177,20 @@ LRESULT CBrindlemoorDlg::OnControlMessage(HWND control, UINT message, WPARAM wPa
   if (message == WM_CHAR && wParam == kCtrlSCharacter) return 0;
   if (control == editor_) {
     const bool enterOrEsc = wParam == VK_RETURN || wParam == VK_ESCAPE;
+    // Tab and Shift+Tab; with Ctrl or Alt it is another key.
+    const auto isTab = [](WPARAM key) {
+      return key == VK_TAB && GetKeyState(VK_CONTROL) >= 0 && GetKeyState(VK_MENU) >= 0;
+    };
     switch (message) {
       case WM_GETDLGCODE: {
-        // Enter and Esc belong to the editor, not to the dialog's buttons.
+        // Enter, Esc and Tab belong to the editor, not to the dialog's
+        // buttons and focus order.
         const auto* keyMessage = reinterpret_cast<const MSG*>(lParam);
         const LRESULT code = CallOriginal(control, message, wParam, lParam);
         if (keyMessage && keyMessage->message == WM_KEYDOWN &&
-            (keyMessage->wParam == VK_RETURN || keyMessage->wParam == VK_ESCAPE)) {
-          return code | DLGC_WANTALLKEYS;
+            (keyMessage->wParam == VK_RETURN || keyMessage->wParam == VK_ESCAPE ||
+             isTab(keyMessage->wParam))) {
+          return code | DLGC_WANTALLKEYS | DLGC_WANTTAB;
         }
         return code;
       }
@@ -197,16 +203,23 @@ LRESULT CBrindlemoorDlg::OnControlMessage(HWND control, UINT message, WPARAM wPa
           presenter_.OnEditorAbandon();
           return 0;
         }
+        if (isTab(wParam)) {
+          presenter_.OnEditorTab(GetKeyState(VK_SHIFT) < 0 ? CellStep::kPrevious : CellStep::kNext);
+          return 0;
+        }
         break;
       case WM_CHAR:
         // Their characters would only beep.
-        if (enterOrEsc || wParam == L'\n') return 0;
+        if (enterOrEsc || wParam == L'\n' || wParam == L'\t') return 0;
         break;
       default:
         break;
     }
   } else if (control == list_) {
     switch (message) {
+      case WM_KEYDOWN:
+        if (wParam == VK_F2 && presenter_.OnTableKey(TableKey::kF2)) return 0;
+        break;
       case WM_VSCROLL:
       case WM_HSCROLL:
       case WM_MOUSEWHEEL:
@@ -299,8 +312,12 @@ void CBrindlemoorDlg::OnCommand(int id, int code) {
       if (id == res::IDC_SET) presenter_.OnSetConfig();
       if (id == res::IDC_REBOOT) presenter_.OnReboot();
       return;
+    case IDOK:
+      // Enter where no button has the focus. On the list it is the
+      // presenter's to take; nothing happens where it is not taken.
+      if (GetFocus() == list_) presenter_.OnTableKey(TableKey::kEnter);
+      return;
     default:
-      // IDOK, from Enter where no button has the focus, does nothing.
       return;
   }
 }

@@ -261,9 +261,12 @@ class Program {
   }
 
   // A key pressed with Ctrl held down, on the keyboard.
-  void RealCtrlKey(WORD key) const {
+  void RealCtrlKey(WORD key) const { RealKeyWith(VK_CONTROL, key); }
+
+  // A key pressed with `modifier` (Ctrl, Shift) held down, on the keyboard.
+  void RealKeyWith(WORD modifier, WORD key) const {
     SetForegroundWindow(main_);
-    const WORD order[] = {VK_CONTROL, key, key, VK_CONTROL};
+    const WORD order[] = {modifier, key, key, modifier};
     INPUT keys[4] = {};
     for (int i = 0; i < 4; ++i) {
       keys[i].type = INPUT_KEYBOARD;
@@ -626,26 +629,40 @@ void CheckScan(const Program& program, const char* serialOfSecond, ScanBy by) {
   }
 }
 
-// Opens the editor on a cell by a double click; true when it opened over it.
-bool OpenEditor(const Program& program, int row, int column, const std::string& what) {
-  program.DoubleClickCell(row, column);
+// Whether the editor is open over the cell, with the focus and the cell's
+// text; waits for it first, as keys arrive after posted messages.
+bool CheckEditorOver(const Program& program, int row, int column, const std::string& what) {
+  // Over the cell, one pixel beyond it on each side, as wide as the column plus two.
+  RECT cell{};
+  RECT editor{};
+  int columnWidth = 0;
+  const auto over = [&] {
+    cell = program.CellRect(row, column);
+    MapWindowPoints(program.List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
+    editor = WindowRect(program.Editor());
+    columnWidth = static_cast<int>(SendMessageW(program.List(), LVM_GETCOLUMNWIDTH, column, 0));
+    return editor.left == cell.left - 1 && editor.top == cell.top - 1 &&
+           editor.right - editor.left == columnWidth + 2 &&
+           editor.bottom - editor.top == cell.bottom - cell.top + 2;
+  };
+  WaitFor([&] {
+    return IsWindowVisible(program.Editor()) && program.Focus() == program.Editor() && over();
+  });
   const bool shown = IsWindowVisible(program.Editor()) != FALSE;
   Check(shown, what + ": the editor opens");
   if (!shown) return false;
   Check(program.Focus() == program.Editor(), what + ": the editor has the focus");
   CheckText(TextOf(program.Editor()), Utf8(program.Cell(row, column)),
             what + ": the editor shows the cell");
-  // Over the cell, one pixel beyond it on each side, as wide as the column plus two.
-  RECT cell = program.CellRect(row, column);
-  MapWindowPoints(program.List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
-  const RECT editor = WindowRect(program.Editor());
-  const int columnWidth =
-      static_cast<int>(SendMessageW(program.List(), LVM_GETCOLUMNWIDTH, column, 0));
-  Check(editor.left == cell.left - 1 && editor.top == cell.top - 1 &&
-            editor.right - editor.left == columnWidth + 2 &&
-            editor.bottom - editor.top == cell.bottom - cell.top + 2,
+  Check(over(),
         what + ": the editor " + RectText(editor) + " lies over the cell " + RectText(cell));
   return true;
+}
+
+// Opens the editor on a cell by a double click; true when it opened over it.
+bool OpenEditor(const Program& program, int row, int column, const std::string& what) {
+  program.DoubleClickCell(row, column);
+  return CheckEditorOver(program, row, column, what);
 }
 
 void ReplaceEditorText(const Program& program, std::wstring_view text) {
@@ -853,6 +870,26 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
     Check(program.Focus() == program.List(), "Esc in the editor: the list takes the focus");
     program.Key(program.List(), VK_RETURN);
     Check(program.NoBox() && IsWindow(program.Main()), "Enter on the list does nothing");
+  }
+
+  // F2 on the list opens the editor on the selected row's SN; Tab commits
+  // and moves it to the row's next cell, Shift+Tab back.
+  if (first >= 0) {
+    program.SelectRow(first);
+    SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()), TRUE);
+    program.RealKey(VK_F2);
+    if (CheckEditorOver(program, first, 1, "F2 on the list")) {
+      ReplaceEditorText(program, L"BMKEY001");
+      program.RealKey(VK_TAB);
+      const bool moved = CheckEditorOver(program, first, 2, "Tab in the editor");
+      CheckText(program.Cell(first, 1), "BMKEY001", "Tab in the editor: the cell takes the text");
+      if (moved) {
+        program.RealKeyWith(VK_SHIFT, VK_TAB);
+        CheckEditorOver(program, first, 1, "Shift+Tab in the editor");
+      }
+      Check(program.NoBox(), "Tab in the editor: no message");
+      program.Key(program.Editor(), VK_ESCAPE);
+    }
   }
 
   // The table moving under an open edit settles it.
