@@ -8,13 +8,23 @@ namespace brindlemoor::cli {
 namespace {
 
 std::string Scanned(const NetworkAdapter& adapter) {
-  if (adapter.Usable()) return "yes";
-  if (adapter.loopback) return "no (loopback)";
-  if (!adapter.up) return "no (down)";
-  return "no (cannot broadcast)";
+  const auto unusable = adapter.WhyUnusable();
+  return unusable ? "no (" + std::string(Describe(*unusable)) + ")" : "yes";
 }
 
 }  // namespace
+
+std::string_view Describe(AdapterUnusable reason) {
+  switch (reason) {
+    case AdapterUnusable::kLoopback:
+      return "loopback";
+    case AdapterUnusable::kDown:
+      return "down";
+    case AdapterUnusable::kCannotBroadcast:
+      break;
+  }
+  return "cannot broadcast";
+}
 
 std::string FormatAdapterList(const std::vector<NetworkAdapter>& adapters) {
   std::vector<std::vector<std::string>> lines{{"NAME", "ADDRESS", "BROADCAST", "STATE", "SCANNED"}};

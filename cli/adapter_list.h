@@ -1,6 +1,7 @@
 #pragma once
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "network/network_adapters.h"
@@ -11,5 +12,8 @@ namespace brindlemoor::cli {
 // BROADCAST, STATE (up or down) and SCANNED (whether a scan goes out of it,
 // and if not, why), one line each.
 std::string FormatAdapterList(const std::vector<NetworkAdapter>& adapters);
+
+// Why a scan does not go out of an adapter, as the list says it.
+std::string_view Describe(AdapterUnusable reason);
 
 }  // namespace brindlemoor::cli

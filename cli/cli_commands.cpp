@@ -14,8 +14,8 @@
 #include "cli/pass_timing.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_notifier.h"
-#include "exchange/broadcast_addresses.h"
 #include "exchange/device_commands.h"
+#include "exchange/target_address.h"
 #include "format/cell_argument.h"
 #include "format/whole_file.h"
 #include "plan/apply_report.h"
@@ -81,10 +81,38 @@ int Report(const CommandOutcome& outcome, std::ostream& out, std::ostream& err) 
   return ExitCodeOf(outcome.status);
 }
 
-// Where a command for one device goes: the address typed, which must be one
-// device's, or every device when asked for in so many words.
-std::optional<std::string> ReadTarget(std::string_view typed, bool allDevices, std::ostream& err) {
-  if (allDevices) return std::string(kBroadcastTarget);
+// Where a command goes: an address typed for one device, or every device
+// when asked for in so many words.
+struct Target {
+  std::string text;
+  TargetKind kind;
+};
+
+// Why an address that is no single host's is refused as a target.
+std::string RefusalOf(const TargetAddress& address) {
+  switch (address.kind) {
+    case TargetKind::kLimitedBroadcast:
+      return std::string(messages::kTargetIsLimitedBroadcast);
+    case TargetKind::kDirectedBroadcast:
+      return messages::TargetIsDirectedBroadcast(address.adapter->Describe());
+    case TargetKind::kMulticast:
+      return std::string(messages::kTargetIsMulticast);
+    case TargetKind::kThisNetwork:
+      return std::string(messages::kTargetIsThisNetwork);
+    case TargetKind::kReserved:
+      return std::string(messages::kTargetIsReserved);
+    case TargetKind::kOnAdapterNetwork:
+    case TargetKind::kRouted:
+      break;
+  }
+  return {};
+}
+
+// The typed target, which must be one device's address, or every device.
+// `adapters` are the computer's.
+std::optional<Target> ReadTarget(std::string_view typed, bool allDevices,
+                                 const std::vector<NetworkAdapter>& adapters, std::ostream& err) {
+  if (allDevices) return Target{std::string(kBroadcastTarget), TargetKind::kLimitedBroadcast};
   std::string target;
   const TypedCell cell{"--target", kColumnLiveIp, typed, &target};
   if (!ReadTypedCells({&cell, 1}, err)) return std::nullopt;
@@ -93,41 +121,110 @@ std::optional<std::string> ReadTarget(std::string_view typed, bool allDevices, s
     err << messages::kFormatError << " (--target: is not an IPv4 address)\n";
     return std::nullopt;
   }
-  if (IsBroadcastAddress(*address)) {
-    err << messages::kFormatError
-        << " (--target: is a broadcast address and would reach every device; "
-           "use --all-devices to mean that)\n";
+  const TargetAddress what = ClassifyTarget(*address, adapters);
+  if (!what.IsOneHost()) {
+    err << messages::kFormatError << " (--target: " << FormatIpv4(*address) << ' '
+        << RefusalOf(what) << ")\n";
     return std::nullopt;
   }
-  return target;
+  return Target{std::move(target), what.kind};
 }
 
-// The adapters named by `choices` (names or addresses), each once; nothing,
-// with every unknown one reported, when one names none.
+// The adapters named by `choices` (names or addresses) among `adapters`, each
+// once; nothing, with every refused one reported, when one names none or,
+// for a scan or a broadcast (`broadcasting`), one that cannot carry it.
 std::optional<std::vector<NetworkAdapter>> ReadAdapters(const std::vector<std::string>& choices,
-                                                        std::ostream& err) {
+                                                        const std::vector<NetworkAdapter>& adapters,
+                                                        bool broadcasting, std::ostream& err) {
   std::vector<NetworkAdapter> chosen;
-  if (choices.empty()) return chosen;
-  const std::vector<NetworkAdapter> adapters = ListNetworkAdapters();
-  bool allKnown = true;
+  bool allAccepted = true;
   for (const std::string& choice : choices) {
     const auto adapter = FindAdapter(adapters, choice);
+    const auto unusable = adapter ? adapter->WhyUnusable() : std::nullopt;
     if (!adapter) {
       err << messages::kFormatError << " (--adapter: no adapter is named " << choice
           << " or has that address; brindlemoor-cli adapters lists them)\n";
-      allKnown = false;
+      allAccepted = false;
+    } else if (broadcasting && unusable) {
+      err << messages::kFormatError << " (--adapter: "
+          << messages::AdapterNotForBroadcast(adapter->Describe(), Describe(*unusable)) << ")\n";
+      allAccepted = false;
     } else if (std::find(chosen.begin(), chosen.end(), *adapter) == chosen.end()) {
       chosen.push_back(*adapter);
     }
   }
-  if (!allKnown) return std::nullopt;
+  if (!allAccepted) return std::nullopt;
   return chosen;
+}
+
+// The same for a scan, which lists the adapters only when some are named.
+std::optional<std::vector<NetworkAdapter>> ReadScanAdapters(const std::vector<std::string>& choices,
+                                                            std::ostream& err) {
+  if (choices.empty()) return std::vector<NetworkAdapter>{};
+  return ReadAdapters(choices, ListNetworkAdapters(), true, err);
+}
+
+// Reports a command sent to `target`; when nothing answered at an address
+// the routes alone lead to, also tells how to choose the way.
+int ReportSent(const CommandOutcome& outcome, const Target& target, bool adaptersChosen,
+               std::ostream& out, std::ostream& err) {
+  const int code = Report(outcome, out, err);
+  if (outcome.status == CommandStatus::kFailed && !adaptersChosen &&
+      target.kind == TargetKind::kRouted) {
+    err << messages::kNameTheAdapter << '\n';
+  }
+  return code;
+}
+
+// Where the device of `row` was seen.
+std::string PlaceOf(const DeviceTable& table, std::size_t row) {
+  const NetworkAdapter* adapter = table.AdapterOf(row);
+  const std::string& address = table.Cell(row, kColumnLiveIp);
+  return adapter ? messages::SeenAt(address, adapter->Describe()) : address;
+}
+
+// Finds the one device showing `mac` by a scan out of `adapters` (every
+// usable one when empty) and sends it `record` where it answered.
+int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
+                      std::vector<NetworkAdapter> adapters, std::ostream& out, std::ostream& err) {
+  DeviceTable table;
+  StreamNotifier notifier(err);
+  DeviceCommands commands(table, notifier);
+  commands.ChooseAdapters(std::move(adapters));
+  const DeviceSearch search = commands.FindDevice(mac);
+  // Said as set says a failure, with why in place of the scan's own words.
+  const auto fail = [&](CommandStatus status, std::string why) {
+    return Report({status, std::string(messages::kFail), std::move(why)}, out, err);
+  };
+  if (search.status == DeviceSearch::Status::kScanFailed) {
+    std::string why = search.scan.message;
+    if (!search.scan.detail.empty()) why += "; " + search.scan.detail;
+    return fail(search.scan.status, std::move(why));
+  }
+  if (!search.scan.detail.empty()) err << search.scan.detail << '\n';
+  std::string places;
+  for (const std::size_t row : search.rows) {
+    places += (places.empty() ? "" : ", ") + PlaceOf(table, row);
+  }
+  if (search.status == DeviceSearch::Status::kAbsent) {
+    return fail(CommandStatus::kFailed, messages::DeviceNotFound(mac));
+  }
+  if (search.status == DeviceSearch::Status::kSeenSeveralTimes) {
+    return fail(CommandStatus::kFailed,
+                messages::DeviceSeenSeveralTimes(mac, search.rows.size(), places));
+  }
+  const std::size_t row = search.rows.front();
+  err << messages::DeviceFound(table.Cell(row, kColumnMac), places) << '\n' << std::flush;
+  std::vector<NetworkAdapter> through;
+  if (const NetworkAdapter* adapter = table.AdapterOf(row)) through.push_back(*adapter);
+  const std::string target = table.Cell(row, kColumnLiveIp);
+  return Report(commands.SendSettings(record, target, std::move(through)), out, err);
 }
 
 }  // namespace
 
 int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err) {
-  const auto adapters = ReadAdapters(arguments.adapters, err);
+  const auto adapters = ReadScanAdapters(arguments.adapters, err);
   if (!adapters) return kExitUsage;
   DeviceTable table;
   StreamNotifier notifier(err);
@@ -161,41 +258,51 @@ int RunAdapters(std::ostream& out, std::ostream& err) {
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) {
   DeviceRecord record;
   std::string dhcp;
-  const TypedCell typed[] = {
+  std::string deviceMac;
+  std::vector<TypedCell> typed = {
       {arguments.serialNumberIsHex ? "--sn-hex" : "--sn", kColumnSerialNumber,
        arguments.serialNumber, &record.serialNumber, arguments.serialNumberIsHex},
       {"--dhcp", kColumnDhcp, arguments.dhcp, &dhcp},
       {"--static-ip", kColumnStaticIp, arguments.staticIp, &record.staticIp},
       {"--mac", kColumnMac, arguments.mac, &record.macAddress},
   };
-  const std::optional<std::string> target = ReadTarget(arguments.target, arguments.allDevices, err);
+  if (arguments.device) typed.push_back({"--device", kColumnMac, *arguments.device, &deviceMac});
+  const std::vector<NetworkAdapter> known = ListNetworkAdapters();
+  std::optional<Target> target;
+  if (!arguments.device) target = ReadTarget(arguments.target, arguments.allDevices, known, err);
   const bool cellsAccepted = ReadTypedCells(typed, err);
-  const auto adapters = ReadAdapters(arguments.adapters, err);
-  if (!cellsAccepted || !target || !adapters) return kExitUsage;
+  const bool broadcasting = arguments.allDevices || arguments.device.has_value();
+  const auto adapters = ReadAdapters(arguments.adapters, known, broadcasting, err);
+  if (!cellsAccepted || !(target || arguments.device) || !adapters) return kExitUsage;
   record.dhcpMode = DeviceTable::DhcpModeOf(dhcp);
 
+  if (arguments.device) return SendToDeviceFound(deviceMac, record, *adapters, out, err);
   DeviceTable table;
   StreamNotifier notifier(err);
-  return Report(DeviceCommands(table, notifier).SendSettings(record, *target, *adapters), out, err);
+  const CommandOutcome outcome =
+      DeviceCommands(table, notifier).SendSettings(record, target->text, *adapters);
+  return ReportSent(outcome, *target, !adapters->empty(), out, err);
 }
 
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err) {
   std::string mac;
   std::vector<TypedCell> typed;
   if (arguments.mac) typed.push_back({"--mac", kColumnMac, *arguments.mac, &mac});
-  const std::optional<std::string> target = ReadTarget(arguments.target, arguments.allDevices, err);
+  const std::vector<NetworkAdapter> known = ListNetworkAdapters();
+  const std::optional<Target> target =
+      ReadTarget(arguments.target, arguments.allDevices, known, err);
   const bool cellsAccepted = ReadTypedCells(typed, err);
-  const auto adapters = ReadAdapters(arguments.adapters, err);
+  const auto adapters = ReadAdapters(arguments.adapters, known, arguments.allDevices, err);
   if (!cellsAccepted || !target || !adapters) return kExitUsage;
 
   DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
   const auto outcome =
       DeviceCommands(table, notifier)
-          .RebootDevice(*target,
+          .RebootDevice(target->text,
                         arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt,
                         *adapters);
-  return Report(outcome, out, err);
+  return ReportSent(outcome, *target, !adapters->empty(), out, err);
 }
 
 namespace {
@@ -230,7 +337,7 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   for (const PlanRefusal& refusal : plan.refusals) {
     err << arguments.planPath << ':' << refusal.line << ": " << refusal.reason << '\n';
   }
-  const auto adapters = ReadAdapters(arguments.adapters, err);
+  const auto adapters = ReadScanAdapters(arguments.adapters, err);
   if (!plan.refusals.empty()) {
     err << messages::kFormatError << " (nothing was sent)\n";
     return kExitUsage;

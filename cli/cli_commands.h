@@ -26,8 +26,11 @@ struct ScanArguments {
 
 // The values typed for `set`, in UTF-8 as the terminal delivers them.
 struct SetArguments {
-  std::string target;  // empty with allDevices
+  std::string target;  // empty with allDevices or device
   bool allDevices = false;
+  // The MAC the device shows now, for a scan to find it by; in place of a
+  // target.
+  std::optional<std::string> device;
   std::string serialNumber;
   bool serialNumberIsHex = false;  // serialNumber spells its bytes in hex (--sn-hex)
   std::string dhcp;

@@ -66,10 +66,16 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
 
   auto* set = app.add_subcommand("set", "Send new settings to one device");
   SetArguments setArguments;
-  // One device's address, or every device on purpose; never both.
+  // One device's address, or its MAC, or every device on purpose: only one.
   auto* setTarget = set->add_option_group("target", "Which device: exactly one of");
   setTarget->add_option("--target", setArguments.target,
-                        "Address the device answers from (its LIVE IP); never a broadcast address");
+                        "Address the device answers from (its LIVE IP); never a broadcast, "
+                        "multicast or reserved address");
+  std::string setDevice;
+  auto* setDeviceOption = setTarget->add_option(
+      "--device", setDevice,
+      "MAC the device has now: a scan finds it, and the settings go to the address and adapter "
+      "it answers from");
   setTarget->add_flag("--all-devices", setArguments.allDevices,
                       "Send to every device that hears the limited broadcast 255.255.255.255");
   setTarget->require_option(1);
@@ -84,17 +90,19 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   set->add_option("--dhcp", setArguments.dhcp, "1 to take an address by DHCP, 0 for the static one")
       ->required();
   set->add_option("--static-ip", setArguments.staticIp, "Static IPv4 address")->required();
-  set->add_option("--mac", setArguments.mac, "MAC address, like 00:1A:2B:3C:4D:5E")->required();
+  set->add_option("--mac", setArguments.mac, "MAC address to give it, like 00:1A:2B:3C:4D:5E")
+      ->required();
   addAdapterOption(set, setArguments.adapters,
-                   "instead of the way the routes choose (every adapter for --all-devices)");
+                   "instead of the way the routes choose (for --all-devices and the scan of "
+                   "--device, every one that can broadcast)");
 
   auto* reboot = app.add_subcommand("reboot", "Ask one device to restart");
   RebootArguments rebootArguments;
   std::string rebootMac;
   auto* rebootTarget = reboot->add_option_group("target", "Which device: exactly one of");
-  rebootTarget->add_option(
-      "--target", rebootArguments.target,
-      "Address the device answers from (its LIVE IP); never a broadcast address");
+  rebootTarget->add_option("--target", rebootArguments.target,
+                           "Address the device answers from (its LIVE IP); never a broadcast, "
+                           "multicast or reserved address");
   rebootTarget->add_flag("--all-devices", rebootArguments.allDevices,
                          "Restart every device that hears the limited broadcast 255.255.255.255");
   rebootTarget->require_option(1);
@@ -150,6 +158,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       setArguments.serialNumber = serialNumberHex;
       setArguments.serialNumberIsHex = true;
     }
+    if (setDeviceOption->count() > 0) setArguments.device = setDevice;
     return RunSet(setArguments, out, err);
   }
   if (reboot->parsed()) {

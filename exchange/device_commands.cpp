@@ -4,9 +4,11 @@
 #include <string>
 #include <variant>
 
+#include "exchange/target_address.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "res/messages.h"
+#include "table/mac_key.h"
 
 namespace brindlemoor {
 namespace {
@@ -26,16 +28,22 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
 
 // What the user needs to know besides the outcome: the ways that failed, and
 // for a device that did not answer, that its address is on none of the
-// networks the command went out to.
+// networks the command went out to, or, where the routes chose the way, on
+// none of this computer's.
 std::string Details(const ExchangeContext& context, std::string_view target, bool answered) {
   std::vector<std::string> parts = context.troubles;
   const auto address = ParseIpv4Text(target);
-  if (!answered && address && *address != kAllOnesAddress && !context.adapters.empty() &&
-      std::none_of(context.adapters.begin(), context.adapters.end(),
+  if (!answered && address && *address != kAllOnesAddress) {
+    if (context.adapters.empty()) {
+      if (ClassifyTarget(*address, ListNetworkAdapters()).kind == TargetKind::kRouted)
+        parts.push_back(messages::NotOnAnyAdapterNetwork(target));
+    } else if (std::none_of(
+                   context.adapters.begin(), context.adapters.end(),
                    [&](const NetworkAdapter& adapter) { return adapter.Contains(*address); })) {
-    std::vector<std::string> names;
-    for (const NetworkAdapter& adapter : context.adapters) names.push_back(adapter.Describe());
-    parts.push_back(messages::NotOnAdapterNetwork(target, Joined(names, ", ")));
+      std::vector<std::string> names;
+      for (const NetworkAdapter& adapter : context.adapters) names.push_back(adapter.Describe());
+      parts.push_back(messages::NotOnAdapterNetwork(target, Joined(names, ", ")));
+    }
   }
   return Joined(parts);
 }
@@ -97,6 +105,23 @@ CommandOutcome DeviceCommands::Scan() {
   }
   return Outcome(CommandStatus::kSuccess, messages::DevicesFound(static_cast<unsigned>(found)),
                  Joined(context.troubles));
+}
+
+DeviceSearch DeviceCommands::FindDevice(std::string_view mac) {
+  DeviceSearch search;
+  search.scan = Scan();
+  if (!search.scan.Succeeded()) {
+    search.status = DeviceSearch::Status::kScanFailed;
+    return search;
+  }
+  const std::string key = MacKey(mac);
+  for (std::size_t row = 0; row < table_.RowCount(); ++row) {
+    if (MacKey(table_.Cell(row, kColumnMac)) == key) search.rows.push_back(row);
+  }
+  search.status = search.rows.empty()       ? DeviceSearch::Status::kAbsent
+                  : search.rows.size() == 1 ? DeviceSearch::Status::kFound
+                                            : DeviceSearch::Status::kSeenSeveralTimes;
+  return search;
 }
 
 CommandOutcome DeviceCommands::SetConfig(std::optional<std::size_t> selectedRow) {

@@ -17,6 +17,21 @@
 
 namespace brindlemoor {
 
+// What a search for one device by its MAC found.
+struct DeviceSearch {
+  enum class Status {
+    kFound,
+    kAbsent,
+    kSeenSeveralTimes,  // the MAC answered from more than one address or adapter
+    kScanFailed,        // the network could not be used: `scan` says why
+  };
+  Status status = Status::kAbsent;
+  // The rows showing the MAC, in table order: its live address and adapter
+  // are where the device was seen.
+  std::vector<std::size_t> rows;
+  CommandOutcome scan;  // the scan that looked
+};
+
 // The commands of the tool, free of any window: which exchange each runs,
 // with what, and what it tells the user.
 class DeviceCommands {
@@ -28,6 +43,10 @@ class DeviceCommands {
   // can broadcast (or those chosen); reports how many devices were listed.
   // When the network cannot be used, the list stays as it was.
   CommandOutcome Scan();
+
+  // Scans as Scan does, then looks for the rows whose MAC is `mac`, by
+  // MacKey: found when exactly one row shows it.
+  DeviceSearch FindDevice(std::string_view mac);
 
   // Sends the settings of the selected row to the address its live cell
   // shows, out of the adapter the row was found through.

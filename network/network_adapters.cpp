@@ -20,6 +20,13 @@ bool NetworkAdapter::Contains(std::uint32_t other) const {
   return (other & Netmask()) == (address & Netmask());
 }
 
+std::optional<AdapterUnusable> NetworkAdapter::WhyUnusable() const {
+  if (loopback) return AdapterUnusable::kLoopback;
+  if (!up) return AdapterUnusable::kDown;
+  if (!canBroadcast) return AdapterUnusable::kCannotBroadcast;
+  return std::nullopt;
+}
+
 std::string NetworkAdapter::Describe() const {
   return name + " (" + FormatIpv4(address) + "/" + std::to_string(prefixLength) + ")";
 }

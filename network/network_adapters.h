@@ -8,6 +8,13 @@
 
 namespace brindlemoor {
 
+// Why a discovery cannot go out of an adapter.
+enum class AdapterUnusable {
+  kLoopback,
+  kDown,
+  kCannotBroadcast,  // a point-to-point link
+};
+
 // One IPv4 network this computer is on: an interface and one of its
 // addresses. An interface with addresses on several networks is listed once
 // per network; further addresses on a network already listed are not.
@@ -25,7 +32,9 @@ struct NetworkAdapter {
   std::optional<std::uint32_t> DirectedBroadcast() const;
   bool Contains(std::uint32_t other) const;
   // A discovery can go out of it: up, not loopback, able to broadcast.
-  bool Usable() const { return up && !loopback && canBroadcast; }
+  bool Usable() const { return !WhyUnusable(); }
+  // Why a discovery cannot go out of it; nothing when one can.
+  std::optional<AdapterUnusable> WhyUnusable() const;
   // "name (address/prefix)", as messages name it.
   std::string Describe() const;
   friend bool operator==(const NetworkAdapter&, const NetworkAdapter&) = default;

@@ -32,6 +32,60 @@ inline std::string NotOnAdapterNetwork(std::string_view address, std::string_vie
   return std::string(address) + " is not on the network of adapter " + std::string(adapter);
 }
 
+// Why a device that did not answer at `address`, sent the way the routes
+// choose, may not have: no network of this computer holds the address.
+inline std::string NotOnAnyAdapterNetwork(std::string_view address) {
+  return std::string(address) +
+         " is on no adapter's network, so the request went the way the routes choose";
+}
+
+// The command line's advice after that.
+inline constexpr std::string_view kNameTheAdapter =
+    "To send out of the adapter the device is behind, name it with --adapter (brindlemoor-cli "
+    "adapters lists them), or let set --device MAC find the device by a scan.";
+
+// Why the command line refuses a target for one device: what the address is.
+inline constexpr std::string_view kTargetIsLimitedBroadcast =
+    "is the limited broadcast address and would reach every device; use --all-devices to mean "
+    "that";
+inline std::string TargetIsDirectedBroadcast(std::string_view adapter) {
+  return "is the broadcast address of the network of adapter " + std::string(adapter) +
+         " and would reach every device on it; use --all-devices to mean every device";
+}
+inline constexpr std::string_view kTargetIsMulticast =
+    "is a multicast address (224.0.0.0/4) and would reach every device listening to its group; "
+    "give the device's own address, or use --all-devices to mean every device";
+inline constexpr std::string_view kTargetIsThisNetwork =
+    "is in 0.0.0.0/8, which stands for this network and is no device's address";
+inline constexpr std::string_view kTargetIsReserved =
+    "is in the reserved block 240.0.0.0/4 and is no device's address";
+
+// An adapter ("name (address/prefix)") named for a scan or a broadcast that
+// cannot carry one, and why, in the words of the adapter list.
+inline std::string AdapterNotForBroadcast(std::string_view adapter, std::string_view reason) {
+  return std::string(adapter) + " cannot carry a scan or a broadcast (" + std::string(reason) +
+         "); brindlemoor-cli adapters lists the ones that can";
+}
+
+// Where a device was seen: its live address and the adapter
+// ("name (address/prefix)") its reply came in through.
+inline std::string SeenAt(std::string_view address, std::string_view adapter) {
+  return std::string(address) + " through adapter " + std::string(adapter);
+}
+// The device a command found by its MAC and is sent to.
+inline std::string DeviceFound(std::string_view mac, std::string_view place) {
+  return "Device " + std::string(mac) + " found at " + std::string(place);
+}
+inline std::string DeviceNotFound(std::string_view mac) {
+  return "no device with MAC " + std::string(mac) + " answered the scan";
+}
+// `places` as SeenAt gives them, joined.
+inline std::string DeviceSeenSeveralTimes(std::string_view mac, std::size_t times,
+                                          std::string_view places) {
+  return "MAC " + std::string(mac) + " answered " + std::to_string(times) + " times, from " +
+         std::string(places) + "; choose one with --target and --adapter";
+}
+
 // An adapter ("name (address/prefix)") a scan was to go out of that is down
 // or gone when a pass starts.
 inline std::string AdapterDown(std::string_view adapter) {

@@ -78,6 +78,13 @@ std::string Hex(std::string_view bytes) {
   return hex;
 }
 
+std::size_t SetRequestCount(const std::vector<sim::ReceivedRequest>& requests) {
+  return static_cast<std::size_t>(
+      std::count_if(requests.begin(), requests.end(), [](const sim::ReceivedRequest& request) {
+        return IsPacketOf(request.bytes, CMD_SET_CONFIG);
+      }));
+}
+
 // A `set` command line that sends acceptable values, but for one.
 std::vector<std::string> SetCommand(const std::string& option = "", const std::string& value = "") {
   std::vector<std::string> arguments{
@@ -85,6 +92,14 @@ std::vector<std::string> SetCommand(const std::string& option = "", const std::s
       "0",   "--static-ip", "192.168.1.10",   "--mac", "00:11:22:33:44:55"};
   const auto at = std::find(arguments.begin(), arguments.end(), option);
   if (at != arguments.end()) *(at + 1) = value;
+  return arguments;
+}
+
+// The same, naming the device by the MAC it has now.
+std::vector<std::string> SetByDeviceCommand(const std::string& mac) {
+  auto arguments = SetCommand();
+  arguments[1] = "--device";
+  arguments[2] = mac;
   return arguments;
 }
 
@@ -457,37 +472,79 @@ TEST_F(CliTest, TargetsThatAreNoAddressAreRefused) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// A target nobody answers at fails; when it is on none of this computer's
+// networks and no adapter was named, the failure says so and tells how to
+// choose the way. The request leaves all the same: routes may lead there.
 TEST_F(CliTest, TargetsNobodyAnswersAtFail) {
   StartDevices(1);
-  const std::vector<std::string> cases[] = {
-      SetCommand("--target", kNobody),
-      {"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"},
-      // An address of a network nobody is on: the request leaves, nothing answers.
-      SetCommand("--target", "203.0.113.9"),
-      {"reboot", "--target", "203.0.113.9"},
+  const std::string fail = std::string(messages::kFail) + "\n";
+  const std::string routed = std::string(messages::kFail) + " (" +
+                             messages::NotOnAnyAdapterNetwork("203.0.113.9") + ")\n" +
+                             std::string(messages::kNameTheAdapter) + "\n";
+  const std::string outsideV0 = std::string(messages::kFail) + " (" +
+                                messages::NotOnAdapterNetwork("203.0.113.9", "v0 (198.18.0.1/16)") +
+                                ")\n";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
   };
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
-    const ProcessResult result = RunCli(arguments);
+  const Case cases[] = {
+      {SetCommand("--target", kNobody), fail},
+      {{"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"}, fail},
+      {SetCommand("--target", "203.0.113.9"), routed},
+      {{"reboot", "--target", "203.0.113.9"}, routed},
+      {{"reboot", "--target", "203.0.113.9", "--adapter", "v0"}, outsideV0},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const ProcessResult result = RunCli(c.arguments);
     EXPECT_EQ(result.exitCode, 1);
     EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+    EXPECT_EQ(result.err, c.err);
   }
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(CliTest, BroadcastTargetsAreRefusedUnlessAllDevicesIsAsked) {
+// A command for one device takes one host's address: whatever would reach
+// more devices, or none, is refused before anything is sent, saying what the
+// address is. Every device would have taken the multicast one.
+TEST_F(CliTest, TargetsThatAreNoSingleHostAreRefusedUnlessAllDevicesIsAsked) {
   StartDevices(3);
-  // The limited broadcast in several spellings, and the broadcast address of
-  // the test network (198.18.0.0/16).
-  for (const std::string target :
-       {"255.255.255.255", "0xffffffff", "4294967295", "255.255.255.0377", "198.18.255.255"}) {
-    ExpectTargetRefused(target, [](const std::string& err) {
-      EXPECT_THAT(err, testing::HasSubstr("(--target: is a broadcast address"));
-      EXPECT_THAT(err, testing::HasSubstr("--all-devices"));
-    });
+  const std::string limited = std::string(messages::kFormatError) + " (--target: 255.255.255.255 " +
+                              std::string(messages::kTargetIsLimitedBroadcast) + ")\n";
+  const auto refusal = [](std::string_view address, std::string_view what) {
+    return std::string(messages::kFormatError) + " (--target: " + std::string(address) + " " +
+           std::string(what) + ")\n";
+  };
+  struct Case {
+    std::string target;
+    std::string err;
+  };
+  const Case cases[] = {
+      // The limited broadcast in several spellings.
+      {"255.255.255.255", limited},
+      {"0xffffffff", limited},
+      {"4294967295", limited},
+      {"255.255.255.0377", limited},
+      // The broadcast address of the test network, 198.18.0.0/16.
+      {"198.18.255.255",
+       refusal("198.18.255.255", messages::TargetIsDirectedBroadcast("v0 (198.18.0.1/16)"))},
+      {"224.0.0.1", refusal("224.0.0.1", messages::kTargetIsMulticast)},
+      {"0xe0000001", refusal("224.0.0.1", messages::kTargetIsMulticast)},
+      {"239.255.255.250", refusal("239.255.255.250", messages::kTargetIsMulticast)},
+      {"0.0.0.0", refusal("0.0.0.0", messages::kTargetIsThisNetwork)},
+      {"0.1.2.3", refusal("0.1.2.3", messages::kTargetIsThisNetwork)},
+      {"240.0.0.1", refusal("240.0.0.1", messages::kTargetIsReserved)},
+      {"255.255.255.254", refusal("255.255.255.254", messages::kTargetIsReserved)},
+  };
+  for (const Case& c : cases) {
+    ExpectTargetRefused(c.target, [&](const std::string& err) { EXPECT_EQ(err, c.err); });
   }
   EXPECT_TRUE(Requests().empty());
+  const auto devices = simulator_->Devices();
+  for (std::size_t i = 0; i < devices.size(); ++i) {
+    EXPECT_EQ(devices[i].settings, devices_[i].settings) << i;
+  }
 
   const ProcessResult result = RunCli({"reboot", "--all-devices"});
   EXPECT_EQ(result.exitCode, 0) << result.err;
@@ -502,13 +559,127 @@ TEST_F(CliTest, BroadcastTargetsAreRefusedUnlessAllDevicesIsAsked) {
   EXPECT_EQ(Requests().size(), 1u);
 }
 
+// `set` with --device in place of --target: the device listed with that MAC
+// now (in either case) gets the settings, at the address it answered from.
+TEST_F(CliTest, SetByDeviceConfiguresTheDeviceFoundByItsMac) {
+  auto devices = sim::MakeDevices(3, kFirstDeviceAddress);
+  devices[1].settings.macAddress = "02:00:00:00:00:0A";
+  StartDevices(devices);
+  auto arguments = SetByDeviceCommand("02:00:00:00:00:0a");
+  *(std::find(arguments.begin(), arguments.end(), "--mac") + 1) = "02:00:00:00:00:99";
+
+  const ProcessResult result = RunCli(arguments);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_EQ(result.out, std::string(messages::kSuccess) + "\n");
+  EXPECT_EQ(result.err,
+            messages::DeviceFound("02:00:00:00:00:0A",
+                                  messages::SeenAt("198.18.1.2", "v0 (198.18.0.1/16)")) +
+                "\n");
+  const auto requests = Requests();
+  ASSERT_EQ(SetRequestCount(requests), 1u);
+  EXPECT_EQ(requests.back().to, devices_[1].address);
+  const auto after = simulator_->Devices();
+  EXPECT_EQ(after[1].settings, (DeviceRecord{0, "192.168.1.10", "AB12CD34", "02:00:00:00:00:99"}));
+  EXPECT_EQ(after[0].settings, devices_[0].settings);
+  EXPECT_EQ(after[2].settings, devices_[2].settings);
+}
+
+// --device sends nothing but the scan when no row, or more than one, shows
+// the MAC; with --target or --all-devices besides, not even that.
+TEST_F(CliTest, SetByDeviceRefusesAMacNotSeenExactlyOnce) {
+  auto devices = sim::MakeDevices(3, kFirstDeviceAddress);
+  devices[2].settings.macAddress = "02:00:00:00:00:0a";
+  devices[1].settings.macAddress = "02:00:00:00:00:0A";
+  StartDevices(devices);
+  const auto byDevice = [](const std::string& mac, std::vector<std::string> more = {}) {
+    auto arguments = SetByDeviceCommand(mac);
+    arguments.insert(arguments.end(), more.begin(), more.end());
+    return arguments;
+  };
+  const auto seenAt = [](const char* address) {
+    return messages::SeenAt(address, "v0 (198.18.0.1/16)");
+  };
+  const auto failure = [](const std::string& why) {
+    return std::string(messages::kFail) + " (" + why + ")\n";
+  };
+  const auto seenTwice = [&](const char* first, const char* second) {
+    return failure(messages::DeviceSeenSeveralTimes("02:00:00:00:00:0A", 2,
+                                                    seenAt(first) + ", " + seenAt(second)));
+  };
+  const std::string oneTarget = "Exactly 1 option from [--target,--device,--all-devices]";
+  using testing::HasSubstr;
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    testing::Matcher<std::string> err;
+    bool scans;
+  };
+  const Case cases[] = {
+      {byDevice("02:00:00:00:00:99"), 1, failure(messages::DeviceNotFound("02:00:00:00:00:99")),
+       true},
+      // The rows are listed in the order the replies came.
+      {byDevice("02:00:00:00:00:0A"), 1,
+       testing::AnyOf(seenTwice("198.18.1.2", "198.18.1.3"), seenTwice("198.18.1.3", "198.18.1.2")),
+       true},
+      {byDevice("02:00:00:00:00:01", {"--target", kFirstDeviceText}), 2, HasSubstr(oneTarget),
+       false},
+      {byDevice("02:00:00:00:00:01", {"--all-devices"}), 2, HasSubstr(oneTarget), false},
+      {byDevice("02:00:00:00:00:0G"), 2, HasSubstr("(--device: must be six"), false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    const std::size_t before = Requests().size();
+    const ProcessResult result = RunCli(c.arguments);
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out, "");
+    EXPECT_THAT(result.err, c.err);
+    EXPECT_EQ(Requests().size(), before + (c.scans ? 2 : 0)) << "the scan's passes only";
+  }
+  EXPECT_EQ(SetRequestCount(Requests()), 0u);
+}
+
+// An adapter a scan does not go out of is refused, with the reason the
+// adapters command gives, wherever it would carry a scan or a broadcast.
+TEST_F(CliTest, AdaptersThatCannotBroadcastAreRefusedForScansAndBroadcasts) {
+  StartDevices(1);
+  // The loopback, named by its address: its name is the system's.
+  const std::string refusal = messages::AdapterNotForBroadcast("(127.0.0.1/8)", "loopback") + ")\n";
+  tests::TempDir dir;
+  const std::string plan = dir.Write("plan.csv",
+                                     "MAC,SN,DHCP,STATIC IP\n"
+                                     "02:00:00:00:00:01,NEWSN001,1,10.1.2.3\n")
+                               .string();
+  auto setByDevice = SetByDeviceCommand("02:00:00:00:00:01");
+  setByDevice.insert(setByDevice.end(), {"--adapter", "127.0.0.1"});
+  const std::vector<std::string> cases[] = {
+      {"scan", "--adapter", "127.0.0.1"},
+      {"scan", "--adapter", "v0", "--adapter", "127.0.0.1"},
+      {"reboot", "--all-devices", "--adapter", "127.0.0.1"},
+      {"apply", plan, "--adapter", "127.0.0.1"},
+      setByDevice,
+  };
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(Lines(result.err).size(), 1u) << result.err;
+    EXPECT_THAT(result.err,
+                testing::StartsWith(std::string(messages::kFormatError) + " (--adapter: "));
+    EXPECT_THAT(result.err, testing::EndsWith(refusal));
+  }
+  EXPECT_TRUE(Requests().empty());
+  const ProcessResult listed = RunCli({"adapters"});
+  EXPECT_THAT(listed.out, testing::ContainsRegex(" 127\\.0\\.0\\.1/8 .* no \\(loopback\\)\n"));
+}
+
 TEST_F(CliTest, SetAndRebootReportABusyPortOnceAndSendNothing) {
   StartDevices(1);
   UdpSocket blocker;  // another program on the tool's port
   ASSERT_TRUE(blocker.Open() && blocker.Bind({0, 8011})) << LastSocketError();
 
-  for (const auto& arguments :
-       {SetCommand(), std::vector<std::string>{"reboot", "--target", kFirstDeviceText}}) {
+  for (const auto& arguments : {SetCommand(), SetByDeviceCommand("02:00:00:00:00:01"),
+                                std::vector<std::string>{"reboot", "--target", kFirstDeviceText}}) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProcessResult result = RunCli(arguments);
     EXPECT_EQ(result.exitCode, 1);
@@ -794,13 +965,6 @@ std::string Replaced(std::string text, const std::string& from, const std::strin
 std::size_t LineOf(const std::string& text, const std::string& needle) {
   const auto at = text.find(needle);
   return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + at, '\n'));
-}
-
-std::size_t SetRequestCount(const std::vector<sim::ReceivedRequest>& requests) {
-  return static_cast<std::size_t>(
-      std::count_if(requests.begin(), requests.end(), [](const sim::ReceivedRequest& request) {
-        return IsPacketOf(request.bytes, CMD_SET_CONFIG);
-      }));
 }
 
 // A scan saved to a file, edited and applied back, in both forms: one device

@@ -1,6 +1,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <future>
@@ -12,6 +13,7 @@
 #include "exchange/command_exchange.h"
 #include "exchange/device_commands.h"
 #include "exchange/exchange_socket.h"
+#include "exchange/target_address.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "res/messages.h"
@@ -328,6 +330,57 @@ TEST(SetConfig, WaitIgnoresDiscoveryRepliesAndEndsOneSecondAfterTheRequest) {
   EXPECT_EQ(table.RowCount(), 0u);
 }
 
+NetworkAdapter Adapter(std::string name, std::string_view address, int prefixLength) {
+  NetworkAdapter adapter;
+  adapter.name = std::move(name);
+  adapter.address = *ParseIpv4Text(address);
+  adapter.prefixLength = prefixLength;
+  adapter.up = adapter.canBroadcast = true;
+  return adapter;
+}
+
+// What an address reaches, given a computer on 192.168.1.0/24, on a
+// point-to-point link and with an adapter that is down.
+TEST(TargetAddress, SaysWhatAnAddressReaches) {
+  NetworkAdapter pointToPoint = Adapter("ppp0", "10.3.0.1", 24);
+  pointToPoint.canBroadcast = false;
+  NetworkAdapter down = Adapter("eth1", "172.16.0.1", 16);
+  down.up = false;
+  const std::vector<NetworkAdapter> adapters{Adapter("eth0", "192.168.1.20", 24), pointToPoint,
+                                             down};
+  struct Case {
+    std::string_view address;
+    TargetKind kind;
+    std::string adapter;  // whose broadcast address it is
+  };
+  const Case cases[] = {
+      {"192.168.1.7", TargetKind::kOnAdapterNetwork, ""},
+      {"192.168.1.20", TargetKind::kOnAdapterNetwork, ""},
+      {"10.3.0.255", TargetKind::kOnAdapterNetwork, ""},  // a link that cannot broadcast
+      {"192.168.2.7", TargetKind::kRouted, ""},
+      {"172.16.0.9", TargetKind::kRouted, ""},      // its adapter is down
+      {"172.16.255.255", TargetKind::kRouted, ""},  // its adapter is down
+      {"223.255.255.254", TargetKind::kRouted, ""},
+      {"1.0.0.0", TargetKind::kRouted, ""},
+      {"192.168.1.255", TargetKind::kDirectedBroadcast, "eth0 (192.168.1.20/24)"},
+      {"255.255.255.255", TargetKind::kLimitedBroadcast, ""},
+      {"224.0.0.1", TargetKind::kMulticast, ""},
+      {"239.255.255.250", TargetKind::kMulticast, ""},
+      {"0.0.0.0", TargetKind::kThisNetwork, ""},
+      {"0.255.255.255", TargetKind::kThisNetwork, ""},
+      {"240.0.0.1", TargetKind::kReserved, ""},
+      {"255.255.255.254", TargetKind::kReserved, ""},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.address);
+    const TargetAddress target = ClassifyTarget(*ParseIpv4Text(c.address), adapters);
+    EXPECT_EQ(target.kind, c.kind);
+    EXPECT_EQ(target.adapter ? target.adapter->Describe() : "", c.adapter);
+  }
+  // Without any adapter, every host address is only the routes' to reach.
+  EXPECT_EQ(ClassifyTarget(*ParseIpv4Text("192.168.1.255"), {}).kind, TargetKind::kRouted);
+}
+
 class CommandsTest : public testing::Test {
  protected:
   DeviceTable table;
@@ -418,6 +471,9 @@ TEST_F(CommandsTest, SetOutcomes) {
        "Cannot send to hello: not an IPv4 address"},
       {"no device at the address", 0, kColumnLiveIp, "198.18.1.50", CommandStatus::kFailed,
        messages::kFail, ""},
+      // The row names no adapter: the routes lead out of v0, to nobody.
+      {"address on no adapter's network", 0, kColumnLiveIp, "203.0.113.9", CommandStatus::kFailed,
+       messages::kFail, messages::NotOnAnyAdapterNetwork("203.0.113.9")},
       {"the row as listed", 0, kColumnDhcp, "0", CommandStatus::kSuccess, messages::kSuccess, ""},
   };
   for (const auto& c : cases) {
@@ -495,6 +551,58 @@ TEST_F(CommandsTest, ScanThatCannotOpenThePortLeavesTheListAsItWas) {
   ASSERT_EQ(table.RowCount(), 1u);
   EXPECT_EQ(table.Cell(0, kColumnMac), "00:00:00:00:00:01");
   EXPECT_TRUE(notifier.messages.empty());
+}
+
+// A search scans afresh and counts the rows showing the MAC; hex digits
+// match in either case, so the two devices that differ only in case are both
+// seen.
+TEST_F(CommandsTest, FindDeviceTellsWhetherOneRowShowsTheMac) {
+  auto devices = sim::MakeDevices(3, HostAddress(1));
+  devices[1].settings.macAddress = "02:00:00:00:00:0a";
+  devices[2].settings.macAddress = "02:00:00:00:00:0A";
+  sim::SimulatorOptions options;
+  options.count = devices.size();
+  options.firstAddress = HostAddress(1);
+  sim::DeviceSimulator simulator(options, devices);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(&error)) << error;
+  struct Case {
+    std::string mac;
+    DeviceSearch::Status status;
+    std::vector<std::string> liveAddresses;
+  };
+  const Case cases[] = {
+      {"02:00:00:00:00:01", DeviceSearch::Status::kFound, {"198.18.1.1"}},
+      {"02:00:00:00:00:99", DeviceSearch::Status::kAbsent, {}},
+      {"02:00:00:00:00:0a", DeviceSearch::Status::kSeenSeveralTimes, {"198.18.1.2", "198.18.1.3"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.mac);
+    table.AddDeviceRow({0, "", "", c.mac}, "198.18.9.9");  // stale: a fresh scan replaces it
+    const std::size_t sentBefore = simulator.Requests().size();
+    const DeviceSearch search = commands.FindDevice(c.mac);
+    EXPECT_EQ(search.status, c.status);
+    EXPECT_EQ(search.scan.status, CommandStatus::kSuccess);
+    EXPECT_EQ(simulator.Requests().size(), sentBefore + 2) << "two discovery passes";
+    std::vector<std::string> liveAddresses;
+    for (const std::size_t row : search.rows) {
+      liveAddresses.push_back(table.Cell(row, kColumnLiveIp));
+      ASSERT_NE(table.AdapterOf(row), nullptr);
+      EXPECT_EQ(table.AdapterOf(row)->name, "v0");
+    }
+    std::sort(liveAddresses.begin(), liveAddresses.end());
+    EXPECT_EQ(liveAddresses, c.liveAddresses);
+  }
+  simulator.Stop();
+}
+
+TEST_F(CommandsTest, FindDeviceOfANetworkThatCannotBeUsedSaysWhy) {
+  Peer holder(0, LOCAL_PORT);
+  const DeviceSearch search = commands.FindDevice("02:00:00:00:00:01");
+  EXPECT_EQ(search.status, DeviceSearch::Status::kScanFailed);
+  EXPECT_EQ(search.scan.status, CommandStatus::kNetworkUnusable);
+  EXPECT_THAT(search.scan.message, testing::StartsWith("Cannot listen on UDP port 8011: "));
+  EXPECT_TRUE(search.rows.empty());
 }
 
 TEST_F(CommandsTest, RebootWithNothingSelected) {

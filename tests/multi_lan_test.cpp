@@ -328,12 +328,42 @@ TEST_F(MultiLanTest, CommandLineScansEveryLanAndSendsOutOfTheChosenAdapter) {
   EXPECT_EQ(reboot.exitCode, 0) << reboot.err;
   EXPECT_EQ(RequestsTo(2, device.address), 2u);
 
-  // The routes alone lead out of lan1, where no device has that address.
+  // The routes alone lead out of lan1, where no device has that address;
+  // the failure says how to choose the way.
   const std::uint32_t other = DevicesOfLan(3)[2].address;
-  const auto routed = tests::RunCli({"reboot", "--target", FormatIpv4(other)});
+  const std::string otherText = FormatIpv4(other);
+  const auto routed = tests::RunCli({"reboot", "--target", otherText});
   EXPECT_EQ(routed.exitCode, 1);
-  EXPECT_EQ(routed.err, std::string(messages::kFail) + "\n");
+  EXPECT_EQ(routed.err, std::string(messages::kFail) + " (" +
+                            messages::NotOnAnyAdapterNetwork(otherText) + ")\n" +
+                            std::string(messages::kNameTheAdapter) + "\n");
   EXPECT_EQ(RequestsTo(2, other), 0u);
+
+  // Found by its MAC, the device gets its settings through the adapter it
+  // answered through.
+  const auto byDevice =
+      tests::RunCli({"set", "--device", DevicesOfLan(3)[2].settings.macAddress, "--sn", "AB12CD35",
+                     "--dhcp", "1", "--static-ip", "198.19.7.8", "--mac", "02:00:00:00:77:77"});
+  EXPECT_EQ(byDevice.exitCode, 0) << byDevice.err;
+  EXPECT_EQ(byDevice.out, std::string(messages::kSuccess) + "\n");
+  EXPECT_EQ(byDevice.err,
+            messages::DeviceFound(DevicesOfLan(3)[2].settings.macAddress,
+                                  messages::SeenAt(otherText, "lan3 (198.18.128.1/18)")) +
+                "\n");
+  EXPECT_EQ(RequestsTo(2, other), 1u);
+}
+
+// A device on none of this computer's networks that a route leads to is
+// reached by its address alone: such a target is not refused.
+TEST_F(MultiLanTest, CommandLineReachesADeviceARouteLeadsTo) {
+  StartEveryLan();
+  ASSERT_EQ(std::system("ip route add 198.19.0.0/16 dev lan3"), 0);
+  const std::uint32_t device = DevicesOfLan(3)[1].address;
+  const auto reboot = tests::RunCli({"reboot", "--target", FormatIpv4(device)});
+  EXPECT_EQ(reboot.exitCode, 0) << reboot.err;
+  EXPECT_EQ(reboot.out, std::string(messages::kRebootSuccess) + "\n");
+  EXPECT_EQ(reboot.err, "");
+  EXPECT_EQ(RequestsTo(2, device), 1u);
 }
 
 TEST_F(MultiLanTest, NoUsableAdapterIsSaidPlainlyAndKeepsTheList) {

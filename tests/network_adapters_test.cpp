@@ -79,6 +79,15 @@ TEST(NetworkAdapter, ChosenByNameOrAddressAndUsableOnlyWhenItCanBroadcast) {
   const std::vector<NetworkAdapter> adapters{Adapter("eth0", "10.1.0.1", 16), down, loopback,
                                              pointToPoint};
   EXPECT_THAT(UsableAdapters(adapters), testing::ElementsAre(adapters[0]));
+  const std::optional<AdapterUnusable> reasons[] = {std::nullopt, AdapterUnusable::kDown,
+                                                    AdapterUnusable::kLoopback,
+                                                    AdapterUnusable::kCannotBroadcast};
+  for (std::size_t i = 0; i < adapters.size(); ++i) {
+    EXPECT_EQ(adapters[i].WhyUnusable(), reasons[i]) << adapters[i].name;
+  }
+  // A loopback is named as such even when down.
+  loopback.up = false;
+  EXPECT_EQ(loopback.WhyUnusable(), AdapterUnusable::kLoopback);
   EXPECT_EQ(FindAdapter(adapters, "eth1"), down);
   EXPECT_EQ(FindAdapter(adapters, "10.1.0.1"), adapters[0]);
   EXPECT_EQ(FindAdapter(adapters, "10.1.0.2"), std::nullopt);
