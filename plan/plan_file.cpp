@@ -292,8 +292,6 @@ void RefuseRepeatedDevices(Plan& plan) {
 
 }  // namespace
 
-std::string MacKey(std::string_view mac) { return Upper(mac); }
-
 Plan ReadPlan(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
   if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
