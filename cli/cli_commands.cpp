@@ -146,8 +146,8 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   err << '\n';
   // Said only when there is something to look into, so that a clean network
   // reads as before.
-  if (const std::size_t conflicts = table.Conflicts().ConflictCount(); conflicts > 0)
-    err << messages::Conflicts(conflicts) << '\n';
+  if (const std::string conflicts = ConflictSummary(table); !conflicts.empty())
+    err << conflicts << '\n';
   return ExitCodeOf(outcome.status);
 }
 

@@ -66,6 +66,7 @@ inline std::string SameLiveAddressAs(std::string_view rows) {
 inline std::string SameSerialNumberAs(std::string_view rows) {
   return "Same serial number as " + std::string(rows);
 }
+inline std::string SameMacAs(std::string_view rows) { return "Same MAC as " + std::string(rows); }
 
 // Rows named by their numbers ("row 4", "rows 4, 9"), then how many more
 // are left unnamed ("rows 2, 3 and 40 more").
@@ -77,9 +78,11 @@ inline std::string RowNumbers(const std::vector<std::string>& numbers, std::size
 }
 
 // The command line's line after the count: values held by more than one row,
-// one conflict for each value and kind.
-inline std::string Conflicts(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " conflict" : " conflicts");
+// one conflict for each value and kind, then those of each kind by the
+// heading of its column ("3 conflicts (SN 1, MAC 2)").
+inline std::string Conflicts(std::size_t count, std::string_view byKind) {
+  return std::to_string(count) + (count == 1 ? " conflict (" : " conflicts (") +
+         std::string(byKind) + ")";
 }
 
 // "%u device found！", the same for one device and for none.

@@ -147,7 +147,8 @@ class CliTest : public ::testing::Test {
     const auto rows = nlohmann::ordered_json::parse(json);
     ASSERT_TRUE(rows.is_array());
     ASSERT_EQ(rows.size(), devices_.size());
-    std::map<std::string, std::map<std::string, std::string>> listed;  // by MAC
+    // By live address: each device answers from one of its own.
+    std::map<std::string, std::map<std::string, std::string>> listed;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::vector<std::string> keys;
       std::map<std::string, std::string> fields;
@@ -165,12 +166,12 @@ class CliTest : public ::testing::Test {
                 nlohmann::ordered_json({{"name", "v0"}, {"address", "198.18.0.1/16"}}));
       EXPECT_EQ(fields["seq"], std::to_string(i + 1));
       fields.erase("seq");
-      listed[fields["mac"]] = fields;
+      listed[fields["live_ip"]] = fields;
     }
     std::map<std::string, std::map<std::string, std::string>> expected;
     for (const SimulatedDevice& device : devices_) {
       const auto fields = ExpectedFields(device);
-      expected[fields.at("mac")] = fields;
+      expected[fields.at("live_ip")] = fields;
     }
     EXPECT_EQ(listed, expected);
   }
@@ -256,9 +257,9 @@ TEST_F(CliTest, ScanTextAlignsRowsUnderTheHeadings) {
   }
 }
 
-// After the count, stderr says how many values several rows share, when
-// any; stdout lists the devices as ever. Devices 1 and 3 take their
-// addresses by DHCP.
+// After the count, stderr says how many values several rows share, in all
+// and of each kind, when any; stdout lists the devices as ever, also two
+// that answer with one MAC. Devices 1 and 3 take their addresses by DHCP.
 TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
   struct Copy {
     std::size_t to;
@@ -268,15 +269,18 @@ TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
   struct Case {
     const char* name;
     std::vector<Copy> copies;
-    std::size_t conflicts;
+    std::string conflicts;  // the line, if any
   };
   const Case cases[] = {
-      {"none", {}, 0},
-      {"a serial number", {{3, 0, &DeviceRecord::serialNumber}}, 1},
+      {"none", {}, ""},
+      {"a serial number", {{3, 0, &DeviceRecord::serialNumber}}, "1 conflict (SN 1)"},
       {"a serial number and a static address",
        {{3, 0, &DeviceRecord::serialNumber}, {2, 0, &DeviceRecord::staticIp}},
-       2},
-      {"a static address under DHCP", {{3, 1, &DeviceRecord::staticIp}}, 0},
+       "2 conflicts (SN 1, STATIC IP 1)"},
+      {"a static address under DHCP", {{3, 1, &DeviceRecord::staticIp}}, ""},
+      {"a MAC, twice",
+       {{2, 0, &DeviceRecord::macAddress}, {3, 1, &DeviceRecord::macAddress}},
+       "2 conflicts (MAC 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -290,7 +294,7 @@ TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ExpectJsonListsTheDevices(result.out);
     std::vector<std::string> err{messages::DevicesFound(4)};
-    if (c.conflicts > 0) err.push_back(messages::Conflicts(c.conflicts));
+    if (!c.conflicts.empty()) err.push_back(c.conflicts);
     EXPECT_EQ(Lines(result.err), err);
   }
 }
