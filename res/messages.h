@@ -90,4 +90,28 @@ inline std::string DevicesFound(unsigned count) {
   return std::to_string(count) + " device found！";
 }
 
+// A device as a plan's refusal names it: its live address and the adapter
+// it answered through, if any.
+inline std::string DeviceThrough(std::string_view liveAddress, std::string_view adapter) {
+  return std::string(liveAddress) + (adapter.empty() ? "" : " through " + std::string(adapter));
+}
+
+// A plan line whose MAC several devices answered with. `adapterChooses`:
+// each answered through an adapter of its own, so that --adapter can choose.
+inline std::string MacOfSeveralDevices(std::string_view mac,
+                                       const std::vector<std::string>& devices,
+                                       bool adapterChooses) {
+  std::string text =
+      "MAC " + std::string(mac) + " answered from " + std::to_string(devices.size()) + " devices: ";
+  for (std::size_t i = 0; i < devices.size(); ++i) text += (i > 0 ? ", " : "") + devices[i];
+  return text + (adapterChooses ? "; choose one with --adapter"
+                                : "; give all but one another MAC first (set --target)");
+}
+
+// A device the settings went to, whose MAC several devices answered the
+// check with through the same adapter.
+inline std::string SeveralAnsweredAfter(std::size_t devices) {
+  return std::to_string(devices) + " devices answered the scan after with this MAC";
+}
+
 }  // namespace brindlemoor::messages

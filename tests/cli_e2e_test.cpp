@@ -925,6 +925,38 @@ TEST_F(CliTest, ApplyRefusesAPlanWithABadLineAndSendsNothing) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// Two devices on one network answering with one MAC (one was given the
+// other's): a plan line naming it cannot say which, and since both came
+// through one adapter, --adapter cannot either. Nothing is sent.
+TEST_F(CliTest, ApplyRefusesALineWhoseMacTwoDevicesAnswerWith) {
+  auto devices = sim::MakeDevices(3, kFirstDeviceAddress);
+  devices[2].settings.macAddress = "02:00:00:00:00:0A";
+  devices[0].settings.macAddress = "02:00:00:00:00:0a";
+  StartDevices(devices);
+  const std::string plan =
+      "MAC,SN,DHCP,STATIC IP\n"
+      "02:00:00:00:00:02,NEWSN002,1,192.168.1.102\n"
+      "02:00:00:00:00:0A,NEWSN00A,0,192.168.1.110\n";
+  tests::TempDir dir;
+  const std::string planPath = tests::Utf8(dir.Write("plan.csv", plan));
+  for (const char* dryRun : {"", "--dry-run"}) {
+    SCOPED_TRACE(dryRun);
+    std::vector<std::string> arguments{"apply", planPath};
+    if (*dryRun) arguments.emplace_back(dryRun);
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, planPath +
+                              ":3: MAC 02:00:00:00:00:0A answered from 2 devices: 198.18.1.1 "
+                              "through v0 (198.18.0.1/16), 198.18.1.3 through v0 "
+                              "(198.18.0.1/16); give all but one another MAC first (set "
+                              "--target)\n"
+                              "Format error！ (nothing was sent)\n");
+  }
+  EXPECT_EQ(SetRequestCount(Requests()), 0u);
+  EXPECT_EQ(simulator_->Devices()[1].settings, devices[1].settings);
+}
+
 // A dry run scans and shows each device's old and new values, and sends no
 // settings at all.
 TEST_F(CliTest, ApplyDryRunShowsThePlanAndSendsNoSettings) {
