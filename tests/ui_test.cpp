@@ -1041,12 +1041,10 @@ TEST_F(WindowTest, RebootSucceedsOnlyWhenTheSelectedDeviceAnswers) {
     Click(res::IDC_REBOOT);
     answer.join();
     EXPECT_THAT(messages.texts, ElementsAre(c.message));
-    // A device not listed before still becomes a row.
-    const bool newDevice = c.replyMac != "00:11:22:33:44:01";
-    ASSERT_EQ(Table().RowCount(), newDevice ? 2u : 1u);
-    if (newDevice) {
-      EXPECT_EQ(Table().Cell(1, kColumnLiveIp), "198.18.1.7");
-    }
+    // Either way the reply is a device not listed at that address yet, which
+    // becomes a row: even the row's MAC from another address is another row.
+    ASSERT_EQ(Table().RowCount(), 2u);
+    EXPECT_EQ(Table().Cell(1, kColumnLiveIp), "198.18.1.7");
   }
 }
 
