@@ -27,6 +27,9 @@ constexpr std::size_t kRows = 50000;
 // buffer, so none is lost while the round is prepared.
 constexpr std::size_t kRound = 4096;
 constexpr std::uint32_t kLoopback = 0x7F000001;
+// Where the devices answer from: the receive path's replies come from
+// loopback, so that the rows Fill lists are the devices answering again.
+constexpr char kLiveAddress[] = "127.0.0.1";
 constexpr std::uint16_t kBenchPort = 18011;
 
 DeviceRecord Device(std::size_t i) {
@@ -46,7 +49,7 @@ std::vector<std::uint8_t> Reply(std::size_t i) {
 // A table holding devices [0, rows).
 void Fill(DeviceTable& table, std::size_t rows) {
   table.Clear();
-  for (std::size_t i = 0; i < rows; ++i) table.AddDeviceRow(Device(i), "198.18.1.1");
+  for (std::size_t i = 0; i < rows; ++i) table.AddDeviceRow(Device(i), kLiveAddress);
 }
 
 void BM_DecodeDiscoveryReply(benchmark::State& state) {
@@ -64,7 +67,7 @@ void BM_AddDeviceRowNew(benchmark::State& state) {
     state.PauseTiming();
     Fill(table, kRows - kRound);
     state.ResumeTiming();
-    for (const DeviceRecord& record : records) table.AddDeviceRow(record, "198.18.1.1");
+    for (const DeviceRecord& record : records) table.AddDeviceRow(record, kLiveAddress);
   }
   state.SetItemsProcessed(static_cast<std::int64_t>(state.iterations() * kRound));
 }
@@ -75,7 +78,7 @@ void BM_AddDeviceRowDuplicate(benchmark::State& state) {
   DeviceTable table;
   Fill(table, kRows);
   const DeviceRecord record = Device(kRows / 2);
-  for (auto _ : state) benchmark::DoNotOptimize(table.AddDeviceRow(record, "198.18.1.1"));
+  for (auto _ : state) benchmark::DoNotOptimize(table.AddDeviceRow(record, kLiveAddress));
 }
 BENCHMARK(BM_AddDeviceRowDuplicate);
 

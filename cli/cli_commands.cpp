@@ -243,8 +243,8 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   err << '\n';
   // Said only when there is something to look into, so that a clean network
   // reads as before.
-  if (const std::size_t conflicts = table.Conflicts().ConflictCount(); conflicts > 0)
-    err << messages::Conflicts(conflicts) << '\n';
+  if (const std::string conflicts = ConflictSummary(table); !conflicts.empty())
+    err << conflicts << '\n';
   return ExitCodeOf(outcome.status);
 }
 
@@ -334,14 +334,18 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
     return kExitUsage;
   }
   const Plan plan = ReadPlan(*text);
-  for (const PlanRefusal& refusal : plan.refusals) {
-    err << arguments.planPath << ':' << refusal.line << ": " << refusal.reason << '\n';
-  }
-  const auto adapters = ReadScanAdapters(arguments.adapters, err);
-  if (!plan.refusals.empty()) {
+  const auto nameRefused = [&](const std::vector<PlanRefusal>& refusals) {
+    for (const PlanRefusal& refusal : refusals) {
+      err << arguments.planPath << ':' << refusal.line << ": " << refusal.reason << '\n';
+    }
+  };
+  const auto nothingSent = [&] {
     err << messages::kFormatError << " (nothing was sent)\n";
     return kExitUsage;
-  }
+  };
+  nameRefused(plan.refusals);
+  const auto adapters = ReadScanAdapters(arguments.adapters, err);
+  if (!plan.refusals.empty()) return nothingSent();
   if (!adapters) return kExitUsage;
 
   ApplyOptions options;
@@ -356,6 +360,11 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
 
   if (run.networkFailure) err << messages::kFail << " (" << *run.networkFailure << ")\n";
   if (!run.troubles.empty()) err << run.troubles << '\n';
+  // Lines the scan showed to match several devices.
+  if (!run.refusals.empty()) {
+    nameRefused(run.refusals);
+    return nothingSent();
+  }
   out << FormatApplyTable(run) << std::flush;
   err << ApplySummary(run) << '\n';
   if (arguments.reportPath &&

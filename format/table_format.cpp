@@ -12,6 +12,8 @@
 #include "format/display_width.h"
 #include "format/hex_bytes.h"
 #include "protocol/ipv4_text.h"
+#include "res/messages.h"
+#include "table/conflict_keys.h"
 #include "table/cp936_text.h"
 #include "table/device_columns.h"
 
@@ -141,6 +143,8 @@ std::string_view ConflictKey(ConflictKind kind) {
       return kJsonKeys[kColumnStaticIp];
     case ConflictKind::kLiveAddress:
       return kJsonKeys[kColumnLiveIp];
+    case ConflictKind::kMac:
+      return kJsonKeys[kColumnMac];
     case ConflictKind::kSerialNumber:
       break;
   }
@@ -199,6 +203,21 @@ std::string FormatTable(const DeviceTable& table, OutputFormat format) {
       break;
   }
   return FormatTableText(table);
+}
+
+std::string ConflictSummary(const DeviceTable& table) {
+  const ConflictIndex& conflicts = table.Conflicts();
+  if (conflicts.ConflictCount() == 0) return {};
+  const Line headings = Headings();
+  std::string byKind;
+  for (int column = 0; column < kDeviceColumnCount; ++column) {
+    for (const ConflictKind kind : kConflictKinds) {
+      const std::size_t count = conflicts.ConflictCount(kind);
+      if (ColumnOf(kind) != column || count == 0) continue;
+      byKind += (byKind.empty() ? "" : ", ") + headings[column] + ' ' + std::to_string(count);
+    }
+  }
+  return messages::Conflicts(conflicts.ConflictCount(), byKind);
 }
 
 }  // namespace brindlemoor

@@ -31,7 +31,7 @@ std::string FormatTableCsv(const DeviceTable& table);
 // are escaped like C0. After each text a device sends (sn, static_ip, mac)
 // comes its exact bytes in lowercase hex (sn_hex, static_ip_hex, mac_hex).
 // Then comes "adapter": {"name", "address": "address/prefix"}, or null, and
-// last "conflicts": per shared value (keys static_ip, live_ip, sn) the number
+// last "conflicts": per shared value (keys static_ip, live_ip, sn, mac) the number
 // of other rows sharing it and the SEQ of the first hundred of them.
 std::string FormatTableJson(const DeviceTable& table);
 
@@ -41,5 +41,9 @@ std::string_view JsonKeyOf(int column);
 inline constexpr std::string_view kJsonHexKeySuffix = "_hex";
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format);
+
+// How many values rows share, in all and of each kind, named by the
+// headings of their columns in column order; empty when none.
+std::string ConflictSummary(const DeviceTable& table);
 
 }  // namespace brindlemoor

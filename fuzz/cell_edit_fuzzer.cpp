@@ -43,8 +43,14 @@ void AddRow(FuzzedDataProvider& input, DeviceTable& table) {
   const DeviceRecord record = DecodeDeviceRecord(
       std::span<const std::uint8_t, kDeviceRecordSize>(bytes.data(), bytes.size()));
   const std::size_t before = table.RowCount();
-  const bool known = table.HasMac(record.macAddress);
-  FUZZ_CHECK(table.AddDeviceRow(record, input.ConsumeRandomLengthString(20)) == (known ? 0 : 1));
+  const std::string live = input.ConsumeRandomLengthString(20);
+  // Through no adapter, a row is one MAC text answering from one address.
+  bool known = false;
+  for (std::size_t i = 0; i < table.RowCount(); ++i) {
+    known = known || (table.Cell(i, kColumnMac) == record.macAddress &&
+                      table.Cell(i, kColumnLiveIp) == live);
+  }
+  FUZZ_CHECK(table.AddDeviceRow(record, live) == (known ? 0 : 1));
   FUZZ_CHECK(table.RowCount() == before + (known ? 0 : 1));
 }
 
@@ -159,7 +165,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
   }
   for (std::size_t i = 0; i < table.RowCount(); ++i) {
-    FUZZ_CHECK(table.HasMac(table.Cell(i, kColumnMac)));
+    FUZZ_CHECK(table.ListsDevice(table.Cell(i, kColumnMac), table.Cell(i, kColumnLiveIp), nullptr));
   }
   return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "exchange/reply_intake.h"
@@ -54,11 +55,12 @@ Arrival NextArrival(FuzzedDataProvider& input) {
 
 void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
   DeviceTable table;
-  std::set<std::string> macs;
+  // The devices listed: a MAC text and the address it answered from.
+  std::set<std::pair<std::string, std::string>> devices;
   ReplyWatch watch{std::string_view(kListedMac)};
   if (mode == Mode::kReboot) {
     table.AddDeviceRow({0, "10.0.0.1", "AB123456", kListedMac}, FormatIpv4(target));
-    macs.insert(kListedMac);
+    devices.emplace(kListedMac, FormatIpv4(target));
   }
   bool answered = false;
   while (input.remaining_bytes() > 0) {
@@ -79,7 +81,7 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
       FUZZ_CHECK(added == 0);
       continue;
     }
-    FUZZ_CHECK((added == 1) == macs.insert(record->macAddress).second);
+    FUZZ_CHECK((added == 1) == devices.emplace(record->macAddress, FormatIpv4(from)).second);
     // After a broadcast every device was asked, so any reply is an answer.
     answered =
         answered || from == target || target == kAllOnesAddress || record->macAddress == kListedMac;
@@ -92,9 +94,9 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
     FUZZ_CHECK(row[kColumnMac] == record->macAddress);
     FUZZ_CHECK(row[kColumnLiveIp] == FormatIpv4(from));
   }
-  FUZZ_CHECK(table.RowCount() == macs.size());
+  FUZZ_CHECK(table.RowCount() == devices.size());
   for (std::size_t i = 0; i < table.RowCount(); ++i)
-    FUZZ_CHECK(table.HasMac(table.Cell(i, kColumnMac)));
+    FUZZ_CHECK(table.ListsDevice(table.Cell(i, kColumnMac), table.Cell(i, kColumnLiveIp), nullptr));
   if (mode == Mode::kReboot) FUZZ_CHECK(watch.answered == answered);
 }
 

@@ -7,20 +7,58 @@
 #include "exchange/device_commands.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
+#include "res/messages.h"
 #include "table/cp936_text.h"
 #include "table/device_table.h"
+#include "table/mac_key.h"
 
 namespace brindlemoor {
 namespace {
 
-// Each row by its MAC text; a spreadsheet may have changed the case of the
-// hexadecimal digits.
-std::unordered_map<std::string, std::size_t> RowsByMac(const DeviceTable& table) {
-  std::unordered_map<std::string, std::size_t> rows;
+// The rows by their MAC text, in table order; a spreadsheet may have changed
+// the case of the hexadecimal digits. Devices that share a MAC share a list.
+using MacRows = std::unordered_map<std::string, std::vector<std::size_t>>;
+MacRows RowsByMac(const DeviceTable& table) {
+  MacRows rows;
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    rows.emplace(MacKey(table.Cell(row, kColumnMac)), row);
+    rows[MacKey(table.Cell(row, kColumnMac))].push_back(row);
   }
   return rows;
+}
+
+// Why a line cannot choose among the devices answering with its MAC: each
+// by its live address and adapter, and how to choose.
+std::string SeveralDevices(const DeviceTable& table, const std::vector<std::size_t>& rows,
+                           std::string_view mac) {
+  std::vector<std::string> devices;
+  std::vector<std::string> adapters;
+  for (const std::size_t row : rows) {
+    const NetworkAdapter* adapter = table.AdapterOf(row);
+    adapters.push_back(adapter ? adapter->Describe() : "");
+    devices.push_back(messages::DeviceThrough(table.Cell(row, kColumnLiveIp), adapters.back()));
+  }
+  // In an order of their own, not that of the replies.
+  std::sort(devices.begin(), devices.end());
+  // --adapter tells them apart only when each came through one of its own.
+  std::sort(adapters.begin(), adapters.end());
+  const bool apart = !adapters.front().empty() &&
+                     std::adjacent_find(adapters.begin(), adapters.end()) == adapters.end();
+  return messages::MacOfSeveralDevices(mac, devices, apart);
+}
+
+// Those of `rows` found through `adapter`: a device does not move to another
+// adapter, and a twin behind another one is not the device meant.
+std::vector<std::size_t> RowsThrough(const DeviceTable& table, const MacRows& rowsByMac,
+                                     std::string_view mac,
+                                     const std::optional<NetworkAdapter>& adapter) {
+  std::vector<std::size_t> through;
+  const auto rows = rowsByMac.find(MacKey(mac));
+  if (rows == rowsByMac.end()) return through;
+  for (const std::size_t row : rows->second) {
+    const NetworkAdapter* its = table.AdapterOf(row);
+    if (adapter ? its && *its == *adapter : !its) through.push_back(row);
+  }
+  return through;
 }
 
 DeviceValues ValuesOf(const DeviceTable& table, std::size_t row) {
@@ -72,11 +110,17 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
   const auto rowsByMac = RowsByMac(found);
   for (std::size_t i = 0; i < run.devices.size(); ++i) {
     DeviceApplication& device = run.devices[i];
-    const auto row = rowsByMac.find(MacKey(device.planned.mac));
-    if (row == rowsByMac.end()) continue;  // not found
-    device.before = ValuesOf(found, row->second);
-    device.liveIp = found.Cell(row->second, kColumnLiveIp);
-    const NetworkAdapter* adapter = found.AdapterOf(row->second);
+    const auto rows = rowsByMac.find(MacKey(device.planned.mac));
+    if (rows == rowsByMac.end()) continue;  // not found
+    if (rows->second.size() > 1) {
+      run.refusals.push_back(
+          {device.planned.line, SeveralDevices(found, rows->second, device.planned.mac)});
+      continue;
+    }
+    const std::size_t row = rows->second.front();
+    device.before = ValuesOf(found, row);
+    device.liveIp = found.Cell(row, kColumnLiveIp);
+    const NetworkAdapter* adapter = found.AdapterOf(row);
     if (adapter) device.adapter = adapter->Describe();
     if (*device.before == device.asked) {
       device.result = ApplyResult::kAlreadyAsAsked;
@@ -87,7 +131,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     record.dhcpMode = DeviceTable::DhcpModeOf(device.asked.dhcp);
     record.staticIp = device.asked.staticIp;
     // The device's own MAC text, exactly as it sent it.
-    record.macAddress = found.Cell(row->second, kColumnMac);
+    record.macAddress = found.Cell(row, kColumnMac);
     const auto encoded = EncodeDeviceRecord(record);
     if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
       device.result = ApplyResult::kFailed;
@@ -103,7 +147,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     deliveries.push_back(std::move(delivery));
     deliveredDevice.push_back(i);
   }
-  if (options.dryRun || deliveries.empty()) return run;
+  if (!run.refusals.empty() || options.dryRun || deliveries.empty()) return run;
 
   Report(progress, ApplyStage::kSending, 0, deliveries.size());
   std::string failure;
@@ -139,16 +183,18 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
         break;
     }
     const bool answered = outcomes[d].result == DeliveryResult::kAccepted;
-    const auto row = rowsAfter.find(MacKey(device.planned.mac));
+    const auto rows = RowsThrough(after, rowsAfter, device.planned.mac, deliveries[d].adapter);
     if (verifyFailure) {
       device.detail = (answered ? "accepted; could not scan again to check: "
                                 : "no answer; could not scan again to check: ") +
                       *verifyFailure;
-    } else if (row == rowsAfter.end()) {
+    } else if (rows.empty()) {
       device.detail =
           answered ? "accepted, but did not answer the scan after" : "no answer, before or after";
+    } else if (rows.size() > 1) {
+      device.detail = messages::SeveralAnsweredAfter(rows.size());
     } else {
-      device.after = ValuesOf(after, row->second);
+      device.after = ValuesOf(after, rows.front());
       if (*device.after == device.asked) {
         device.result = ApplyResult::kChanged;
         // Its answer was lost, but the device shows the values asked for.

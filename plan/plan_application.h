@@ -65,6 +65,9 @@ struct ApplyRun {
   // result stands but those before it.
   std::optional<std::string> networkFailure;
   std::string troubles;  // ways that failed while others worked
+  // Lines whose MAC several devices answered with; while there are any,
+  // nothing was sent.
+  std::vector<PlanRefusal> refusals;
 };
 
 // Scans, sends each device of the plan whose values differ its record (many

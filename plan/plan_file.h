@@ -5,7 +5,6 @@
 #include <string_view>
 #include <vector>
 
-// A plan's MAC texts compare with each other and with the devices' by MacKey.
 #include "table/mac_key.h"
 
 namespace brindlemoor {

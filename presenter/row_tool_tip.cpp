@@ -17,6 +17,8 @@ std::string SameValueAs(ConflictKind kind, std::string_view rows) {
       return messages::SameStaticAddressAs(rows);
     case ConflictKind::kLiveAddress:
       return messages::SameLiveAddressAs(rows);
+    case ConflictKind::kMac:
+      return messages::SameMacAs(rows);
     case ConflictKind::kSerialNumber:
       break;
   }

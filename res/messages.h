@@ -120,6 +120,7 @@ inline std::string SameLiveAddressAs(std::string_view rows) {
 inline std::string SameSerialNumberAs(std::string_view rows) {
   return "Same serial number as " + std::string(rows);
 }
+inline std::string SameMacAs(std::string_view rows) { return "Same MAC as " + std::string(rows); }
 
 // Rows named by their numbers ("row 4", "rows 4, 9"), then how many more
 // are left unnamed ("rows 2, 3 and 40 more").
@@ -131,14 +132,40 @@ inline std::string RowNumbers(const std::vector<std::string>& numbers, std::size
 }
 
 // The command line's line after the count: values held by more than one row,
-// one conflict for each value and kind.
-inline std::string Conflicts(std::size_t count) {
-  return std::to_string(count) + (count == 1 ? " conflict" : " conflicts");
+// one conflict for each value and kind, then those of each kind by the
+// heading of its column ("3 conflicts (SN 1, MAC 2)").
+inline std::string Conflicts(std::size_t count, std::string_view byKind) {
+  return std::to_string(count) + (count == 1 ? " conflict (" : " conflicts (") +
+         std::string(byKind) + ")";
 }
 
 // "%u device found！", the same for one device and for none.
 inline std::string DevicesFound(unsigned count) {
   return std::to_string(count) + " device found！";
+}
+
+// A device as a plan's refusal names it: its live address and the adapter
+// it answered through, if any.
+inline std::string DeviceThrough(std::string_view liveAddress, std::string_view adapter) {
+  return std::string(liveAddress) + (adapter.empty() ? "" : " through " + std::string(adapter));
+}
+
+// A plan line whose MAC several devices answered with. `adapterChooses`:
+// each answered through an adapter of its own, so that --adapter can choose.
+inline std::string MacOfSeveralDevices(std::string_view mac,
+                                       const std::vector<std::string>& devices,
+                                       bool adapterChooses) {
+  std::string text =
+      "MAC " + std::string(mac) + " answered from " + std::to_string(devices.size()) + " devices: ";
+  for (std::size_t i = 0; i < devices.size(); ++i) text += (i > 0 ? ", " : "") + devices[i];
+  return text + (adapterChooses ? "; choose one with --adapter"
+                                : "; give all but one another MAC first (set --target)");
+}
+
+// A device the settings went to, whose MAC several devices answered the
+// check with through the same adapter.
+inline std::string SeveralAnsweredAfter(std::size_t devices) {
+  return std::to_string(devices) + " devices answered the scan after with this MAC";
 }
 
 }  // namespace brindlemoor::messages

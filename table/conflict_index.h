@@ -12,10 +12,11 @@
 namespace brindlemoor {
 
 // The values two rows must not share.
-enum class ConflictKind : std::uint8_t { kStaticAddress, kLiveAddress, kSerialNumber };
-inline constexpr std::size_t kConflictKindCount = 3;
+enum class ConflictKind : std::uint8_t { kStaticAddress, kLiveAddress, kSerialNumber, kMac };
+inline constexpr std::size_t kConflictKindCount = 4;
 inline constexpr std::array<ConflictKind, kConflictKindCount> kConflictKinds = {
-    ConflictKind::kStaticAddress, ConflictKind::kLiveAddress, ConflictKind::kSerialNumber};
+    ConflictKind::kStaticAddress, ConflictKind::kLiveAddress, ConflictKind::kSerialNumber,
+    ConflictKind::kMac};
 
 // What a row holds for each kind, compared byte for byte; empty where the row
 // takes part in no group of that kind.

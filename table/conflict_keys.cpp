@@ -5,6 +5,7 @@
 #include <string_view>
 
 #include "protocol/ipv4_text.h"
+#include "table/mac_key.h"
 
 namespace brindlemoor {
 namespace {
@@ -41,6 +42,7 @@ ConflictKeys ConflictKeysOf(const DeviceTable::Row& row, const NetworkAdapter* a
   keys[static_cast<std::size_t>(ConflictKind::kLiveAddress)] =
       AddressKey(row[kColumnLiveIp], adapter);
   keys[static_cast<std::size_t>(ConflictKind::kSerialNumber)] = row[kColumnSerialNumber];
+  keys[static_cast<std::size_t>(ConflictKind::kMac)] = MacKey(row[kColumnMac]);
   return keys;
 }
 
@@ -50,6 +52,8 @@ int ColumnOf(ConflictKind kind) {
       return kColumnStaticIp;
     case ConflictKind::kLiveAddress:
       return kColumnLiveIp;
+    case ConflictKind::kMac:
+      return kColumnMac;
     case ConflictKind::kSerialNumber:
       break;
   }

@@ -9,13 +9,13 @@
 namespace brindlemoor {
 
 int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress) {
-  if (HasMac(record.macAddress)) return 0;
+  if (ListsDevice(record.macAddress, liveAddress, nullptr)) return 0;
   return AddDeviceRow(DeviceRecord(record), std::string(liveAddress));
 }
 
 int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
                               const NetworkAdapter* adapter) {
-  if (HasMac(record.macAddress)) return 0;
+  if (ListsDevice(record.macAddress, liveAddress, adapter)) return 0;
   Row row;
   row[kColumnSerialNumber] = std::move(record.serialNumber);
   row[kColumnDhcp] = std::to_string(record.dhcpMode);
@@ -27,7 +27,7 @@ int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
 }
 
 int DeviceTable::AddRowCopy(Row cells, const NetworkAdapter* adapter) {
-  if (HasMac(cells[kColumnMac])) return 0;
+  if (ListsDevice(cells[kColumnMac], cells[kColumnLiveIp], adapter)) return 0;
   AppendRow(std::move(cells), adapter);
   return 1;
 }
@@ -35,7 +35,7 @@ int DeviceTable::AddRowCopy(Row cells, const NetworkAdapter* adapter) {
 void DeviceTable::Reserve(std::size_t rows) {
   rows_.reserve(rows);
   rowAdapters_.reserve(rows);
-  macCounts_.reserve(rows);
+  identities_.Reserve(rows);
   conflicts_.Reserve(rows);
 }
 
@@ -52,7 +52,7 @@ void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {
   row[kColumnSequence] = std::to_string(rows_.size() + 1);
   rows_.push_back(std::move(row));
   rowAdapters_.push_back(adapterPosition);
-  IndexMac(rows_.back()[kColumnMac]);
+  identities_.Append(rows_.back()[kColumnMac], rows_.back()[kColumnLiveIp], adapter);
   if (indexesConflicts_) {
     conflicts_.Append(ConflictKeysOf(rows_.back(), AdapterOf(rows_.size() - 1)));
   }
@@ -63,21 +63,20 @@ void DeviceTable::Clear() {
   rows_.clear();
   rowAdapters_.clear();
   adapters_.clear();
-  macCounts_.clear();
+  identities_.Clear();
   conflicts_.Clear();
   announcedRows_ = 0;
   if (observer_) observer_->OnCleared();
 }
 
 void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
-  std::string& cell = rows_.at(row).at(column);
-  if (column == kColumnMac) {
-    UnindexMac(cell);
-    IndexMac(text);
+  Row& cells = rows_.at(row);
+  cells.at(column) = std::move(text);
+  if (column == kColumnMac || column == kColumnLiveIp) {
+    identities_.Update(row, cells[kColumnMac], cells[kColumnLiveIp]);
   }
-  cell = std::move(text);
-  // Neither SEQ nor MAC holds a value of the conflict index.
-  if (indexesConflicts_ && column != kColumnSequence && column != kColumnMac) {
+  // SEQ holds no value of the conflict index.
+  if (indexesConflicts_ && column != kColumnSequence) {
     conflicts_.Update(row, ConflictKeysOf(rows_[row], AdapterOf(row)));
   }
   if (observer_ && row < announcedRows_) observer_->OnCellChanged(row, column);
@@ -87,10 +86,6 @@ void DeviceTable::SetCell(std::size_t row, int column, std::string text) {
 const NetworkAdapter* DeviceTable::AdapterOf(std::size_t row) const {
   const std::uint16_t position = rowAdapters_.at(row);
   return position == kNoAdapter ? nullptr : &adapters_[position];
-}
-
-bool DeviceTable::HasMac(std::string_view mac) const {
-  return macCounts_.find(mac) != macCounts_.end();
 }
 
 std::bitset<kDeviceColumnCount> DeviceTable::ConflictingCells(std::size_t row) const {
@@ -124,14 +119,6 @@ void DeviceTable::AnnounceConflictChanges(std::size_t shownRows) {
   std::vector<std::size_t> rows = conflicts_.TakeRemarkedRows();
   rows.erase(std::lower_bound(rows.begin(), rows.end(), shownRows), rows.end());
   if (observer_ && !rows.empty()) observer_->OnConflictsChanged(rows);
-}
-
-void DeviceTable::IndexMac(const std::string& mac) { ++macCounts_[mac]; }
-
-void DeviceTable::UnindexMac(const std::string& mac) {
-  const auto it = macCounts_.find(mac);
-  if (it == macCounts_.end()) throw std::logic_error("MAC index out of step with the table");
-  if (--it->second == 0) macCounts_.erase(it);
 }
 
 }  // namespace brindlemoor

@@ -8,12 +8,12 @@
 #include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
 #include "table/conflict_index.h"
+#include "table/device_identities.h"
 
 namespace brindlemoor {
 
@@ -67,16 +67,18 @@ class DeviceTable {
   DeviceTable(const DeviceTable&) = delete;
   DeviceTable& operator=(const DeviceTable&) = delete;
 
-  // Appends a numbered row unless a row already shows the record's MAC text
-  // (compared byte for byte). Returns 1 when a row was added, else 0.
+  // Appends a numbered row unless a row already stands for the device: the
+  // record's MAC text answering from the same address on an overlapping
+  // network, by the rule of table/device_identities.h. Returns 1 when a row
+  // was added, else 0.
   int AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress);
   // The same for a record decoded for this row, which gives its texts up to
   // it, with the adapter its reply came in through.
   int AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
                    const NetworkAdapter* adapter = nullptr);
 
-  // Appends another table's row, numbered anew, unless a row already shows
-  // its MAC text. Returns 1 when a row was added, else 0.
+  // Appends another table's row, numbered anew, unless a row already stands
+  // for its device. Returns 1 when a row was added, else 0.
   int AddRowCopy(Row cells, const NetworkAdapter* adapter);
 
   // Makes room for `rows` rows at once, so that appending up to that many
@@ -93,11 +95,15 @@ class DeviceTable {
   const NetworkAdapter* AdapterOf(std::size_t row) const;
   void SetCell(std::size_t row, int column, std::string text);
 
-  // True when some row shows this MAC text right now.
-  bool HasMac(std::string_view mac) const;
+  // True when some row stands for the device answering with this MAC text
+  // from this address through this adapter, as its cells show right now.
+  bool ListsDevice(std::string_view mac, std::string_view liveAddress,
+                   const NetworkAdapter* adapter) const {
+    return identities_.Lists(mac, liveAddress, adapter);
+  }
 
-  // Rows sharing a static address, a live address or a serial number, by
-  // the rule of table/conflict_keys.h.
+  // Rows sharing a static address, a live address, a serial number or a
+  // MAC, by the rule of table/conflict_keys.h.
   const ConflictIndex& Conflicts() const { return conflicts_; }
   // The row's cells whose value another row shares.
   std::bitset<kDeviceColumnCount> ConflictingCells(std::size_t row) const;
@@ -125,24 +131,16 @@ class DeviceTable {
   };
 
  private:
-  struct TextHash {
-    using is_transparent = void;
-    std::size_t operator()(std::string_view text) const {
-      return std::hash<std::string_view>{}(text);
-    }
-  };
-  // Appends `row` with its adapter, numbering it; its MAC is not listed yet.
+  // Appends `row` with its adapter, numbering it; its device is not listed yet.
   void AppendRow(Row&& row, const NetworkAdapter* adapter);
-  void IndexMac(const std::string& mac);
-  void UnindexMac(const std::string& mac);
 
   std::vector<Row> rows_;
   // Few adapters serve many rows: each row keeps the position of its own.
   static constexpr std::uint16_t kNoAdapter = 0xFFFF;
   std::vector<NetworkAdapter> adapters_;
   std::vector<std::uint16_t> rowAdapters_;
-  // How many rows show each MAC text; follows every edit of column 4.
-  std::unordered_map<std::string, std::size_t, TextHash, std::equal_to<>> macCounts_;
+  // The device of each row; follows every edit of columns 4 and 5.
+  DeviceIdentities identities_;
   bool indexesConflicts_;
   ConflictIndex conflicts_;
   void AnnounceAppendedRows();

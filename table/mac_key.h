@@ -5,9 +5,10 @@
 
 namespace brindlemoor {
 
-// The form in which a MAC text typed by the user is compared with the
-// devices' and with others typed: hexadecimal digits in either case are the
-// same.
+// The form in which MAC texts are compared when they name a device: a plan's
+// with each other and with the devices', and the devices' with each other
+// when the table looks for MACs several rows share. Hexadecimal digits in
+// either case are the same, as a spreadsheet may have changed them.
 std::string MacKey(std::string_view mac);
 
 }  // namespace brindlemoor

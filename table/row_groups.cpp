@@ -16,12 +16,8 @@ constexpr std::size_t kFirstSlotCount = 64;
 RowGroups::Number RowGroups::FindOrAdd(std::string&& key) {
   if ((used_ + 1) * 2 > slots_.size()) Grow();
   const std::uint32_t hash = HashOf(key);
-  const std::size_t mask = slots_.size() - 1;
-  std::size_t at = hash & mask;
-  for (; slots_[at].groupPlusOne != 0; at = (at + 1) & mask) {
-    const Number group = slots_[at].groupPlusOne - 1;
-    if (slots_[at].hash == hash && groups_[group].key == key) return group;
-  }
+  const std::size_t at = SlotFor(key, hash);
+  if (slots_[at].groupPlusOne != 0) return slots_[at].groupPlusOne - 1;
   Number group;
   if (!unused_.empty()) {
     group = unused_.back();
@@ -37,6 +33,22 @@ RowGroups::Number RowGroups::FindOrAdd(std::string&& key) {
   slots_[at] = {hash, group + 1};
   ++used_;
   return group;
+}
+
+RowGroups::Number RowGroups::Find(std::string_view key) const {
+  if (slots_.empty()) return kNoGroup;
+  const std::size_t at = SlotFor(key, HashOf(key));
+  return slots_[at].groupPlusOne == 0 ? kNoGroup : slots_[at].groupPlusOne - 1;
+}
+
+std::size_t RowGroups::SlotFor(std::string_view key, std::uint32_t hash) const {
+  const std::size_t mask = slots_.size() - 1;
+  std::size_t at = hash & mask;
+  for (; slots_[at].groupPlusOne != 0; at = (at + 1) & mask) {
+    const Number group = slots_[at].groupPlusOne - 1;
+    if (slots_[at].hash == hash && groups_[group].key == key) break;
+  }
+  return at;
 }
 
 void RowGroups::Remove(Number group) {

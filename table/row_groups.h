@@ -29,6 +29,9 @@ class RowGroups {
 
   // The group of `key`, new and empty when there was none.
   Number FindOrAdd(std::string&& key);
+  // The group of `key`; kNoGroup when there is none.
+  Number Find(std::string_view key) const;
+  static constexpr Number kNoGroup = 0xFFFFFFFF;
   // Forgets a group, which its rows have all left.
   void Remove(Number group);
   void Clear();
@@ -46,6 +49,8 @@ class RowGroups {
   };
   static std::uint32_t HashOf(std::string_view key);
   std::size_t SlotOf(Number group) const;
+  // The slot holding `key`, or the empty one where it would go.
+  std::size_t SlotFor(std::string_view key, std::uint32_t hash) const;
   void Grow();
 
   std::vector<Group> groups_;

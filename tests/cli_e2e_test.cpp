@@ -162,7 +162,8 @@ class CliTest : public ::testing::Test {
     const auto rows = nlohmann::ordered_json::parse(json);
     ASSERT_TRUE(rows.is_array());
     ASSERT_EQ(rows.size(), devices_.size());
-    std::map<std::string, std::map<std::string, std::string>> listed;  // by MAC
+    // By live address: each device answers from one of its own.
+    std::map<std::string, std::map<std::string, std::string>> listed;
     for (std::size_t i = 0; i < rows.size(); ++i) {
       std::vector<std::string> keys;
       std::map<std::string, std::string> fields;
@@ -180,12 +181,12 @@ class CliTest : public ::testing::Test {
                 nlohmann::ordered_json({{"name", "v0"}, {"address", "198.18.0.1/16"}}));
       EXPECT_EQ(fields["seq"], std::to_string(i + 1));
       fields.erase("seq");
-      listed[fields["mac"]] = fields;
+      listed[fields["live_ip"]] = fields;
     }
     std::map<std::string, std::map<std::string, std::string>> expected;
     for (const SimulatedDevice& device : devices_) {
       const auto fields = ExpectedFields(device);
-      expected[fields.at("mac")] = fields;
+      expected[fields.at("live_ip")] = fields;
     }
     EXPECT_EQ(listed, expected);
   }
@@ -271,9 +272,9 @@ TEST_F(CliTest, ScanTextAlignsRowsUnderTheHeadings) {
   }
 }
 
-// After the count, stderr says how many values several rows share, when
-// any; stdout lists the devices as ever. Devices 1 and 3 take their
-// addresses by DHCP.
+// After the count, stderr says how many values several rows share, in all
+// and of each kind, when any; stdout lists the devices as ever, also two
+// that answer with one MAC. Devices 1 and 3 take their addresses by DHCP.
 TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
   struct Copy {
     std::size_t to;
@@ -283,15 +284,18 @@ TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
   struct Case {
     const char* name;
     std::vector<Copy> copies;
-    std::size_t conflicts;
+    std::string conflicts;  // the line, if any
   };
   const Case cases[] = {
-      {"none", {}, 0},
-      {"a serial number", {{3, 0, &DeviceRecord::serialNumber}}, 1},
+      {"none", {}, ""},
+      {"a serial number", {{3, 0, &DeviceRecord::serialNumber}}, "1 conflict (SN 1)"},
       {"a serial number and a static address",
        {{3, 0, &DeviceRecord::serialNumber}, {2, 0, &DeviceRecord::staticIp}},
-       2},
-      {"a static address under DHCP", {{3, 1, &DeviceRecord::staticIp}}, 0},
+       "2 conflicts (SN 1, STATIC IP 1)"},
+      {"a static address under DHCP", {{3, 1, &DeviceRecord::staticIp}}, ""},
+      {"a MAC, twice",
+       {{2, 0, &DeviceRecord::macAddress}, {3, 1, &DeviceRecord::macAddress}},
+       "2 conflicts (MAC 2)"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -305,7 +309,7 @@ TEST_F(CliTest, ScanCountsTheConflictsAfterTheDevices) {
     EXPECT_EQ(result.exitCode, 0) << result.err;
     ExpectJsonListsTheDevices(result.out);
     std::vector<std::string> err{messages::DevicesFound(4)};
-    if (c.conflicts > 0) err.push_back(messages::Conflicts(c.conflicts));
+    if (!c.conflicts.empty()) err.push_back(c.conflicts);
     EXPECT_EQ(Lines(result.err), err);
   }
 }
@@ -1083,6 +1087,38 @@ TEST_F(CliTest, ApplyRefusesAPlanWithABadLineAndSendsNothing) {
   EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:5: MAC 02:00:00:00:00:01 is planned on "
                                              "line 2 already\n"));
   EXPECT_TRUE(Requests().empty());
+}
+
+// Two devices on one network answering with one MAC (one was given the
+// other's): a plan line naming it cannot say which, and since both came
+// through one adapter, --adapter cannot either. Nothing is sent.
+TEST_F(CliTest, ApplyRefusesALineWhoseMacTwoDevicesAnswerWith) {
+  auto devices = sim::MakeDevices(3, kFirstDeviceAddress);
+  devices[2].settings.macAddress = "02:00:00:00:00:0A";
+  devices[0].settings.macAddress = "02:00:00:00:00:0a";
+  StartDevices(devices);
+  const std::string plan =
+      "MAC,SN,DHCP,STATIC IP\n"
+      "02:00:00:00:00:02,NEWSN002,1,192.168.1.102\n"
+      "02:00:00:00:00:0A,NEWSN00A,0,192.168.1.110\n";
+  tests::TempDir dir;
+  const std::string planPath = tests::Utf8(dir.Write("plan.csv", plan));
+  for (const char* dryRun : {"", "--dry-run"}) {
+    SCOPED_TRACE(dryRun);
+    std::vector<std::string> arguments{"apply", planPath};
+    if (*dryRun) arguments.emplace_back(dryRun);
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, planPath +
+                              ":3: MAC 02:00:00:00:00:0A answered from 2 devices: 198.18.1.1 "
+                              "through v0 (198.18.0.1/16), 198.18.1.3 through v0 "
+                              "(198.18.0.1/16); give all but one another MAC first (set "
+                              "--target)\n"
+                              "Format error！ (nothing was sent)\n");
+  }
+  EXPECT_EQ(SetRequestCount(Requests()), 0u);
+  EXPECT_EQ(simulator_->Devices()[1].settings, devices[1].settings);
 }
 
 // A dry run scans and shows each device's old and new values, and sends no

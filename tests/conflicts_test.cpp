@@ -1,4 +1,4 @@
-// Rows sharing a static address, a live address or a serial number: the
+// Rows sharing a static address, a live address, a serial number or a MAC: the
 // table's index of them, kept up to date edit by edit, and what a row's
 // tooltip says of them.
 #include <gmock/gmock.h>
@@ -32,13 +32,14 @@ const NetworkAdapter kLan2 = Adapter("lan2", 0xC6124001);  // 198.18.64.1/18
 // The same network as lan1, as listed once it went down.
 const NetworkAdapter kLan1Down = Adapter("lan1", 0xC6120001, false);
 
-// A device as it answers: each row gets a MAC of its own.
+// A device as it answers: each row gets a MAC of its own unless one is given.
 struct Device {
   std::string serialNumber;
   std::uint32_t dhcp;
   std::string staticIp;
   std::string liveIp;
   const NetworkAdapter* adapter = nullptr;
+  std::string mac = {};
 };
 struct Edit {
   std::size_t row = 0;
@@ -50,7 +51,9 @@ using Step = std::variant<Device, Edit, Clear>;
 
 void Apply(DeviceTable& table, const Step& step) {
   if (const auto* device = std::get_if<Device>(&step)) {
-    const std::string mac = "02:00:00:00:00:" + std::to_string(10 + table.RowCount());
+    const std::string mac = device->mac.empty()
+                                ? "02:00:00:00:00:" + std::to_string(10 + table.RowCount())
+                                : device->mac;
     table.AddDeviceRow({device->dhcp, device->staticIp, device->serialNumber, mac}, device->liveIp,
                        device->adapter);
   } else if (const auto* edit = std::get_if<Edit>(&step)) {
@@ -61,12 +64,13 @@ void Apply(DeviceTable& table, const Step& step) {
 }
 
 // The cells of a row in conflict, as letters: n serial number, s static
-// address, l live address.
+// address, m MAC, l live address.
 std::string Marks(const DeviceTable& table, std::size_t row) {
   const auto cells = table.ConflictingCells(row);
   std::string marks;
   if (cells.test(kColumnSerialNumber)) marks += 'n';
   if (cells.test(kColumnStaticIp)) marks += 's';
+  if (cells.test(kColumnMac)) marks += 'm';
   if (cells.test(kColumnLiveIp)) marks += 'l';
   return marks;
 }
@@ -185,11 +189,35 @@ TEST(Conflicts, RowsSharingAValueAreMarkedInTheCellsHoldingIt) {
        {kPlain1, Device{"SN000002", 0, "10.0.0.1", "198.18.1.2"}, Edit{0, kColumnStaticIp, "10.1"}},
        {"s", "s"},
        1},
-      {"MAC and SEQ edits change nothing",
-       {kPlain1, kPlain1, Edit{0, kColumnMac, "02:00:00:00:00:99"},
-        Edit{1, kColumnSequence, "SN000001"}},
+      {"a SEQ edit changes nothing",
+       {kPlain1, kPlain1, Edit{1, kColumnSequence, "SN000001"}},
        {"nsl", "nsl"},
        3},
+      {"MAC answering from two addresses",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", nullptr, "02:00:00:00:00:aa"},
+        Device{"SN000002", 0, "10.0.0.2", "198.18.1.2", nullptr, "02:00:00:00:00:aa"}, kPlain3},
+       {"m", "m", ""},
+       1},
+      {"MAC compared whatever the case of its hex digits",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", nullptr, "02:00:00:00:00:aa"},
+        Device{"SN000002", 0, "10.0.0.2", "198.18.1.2", nullptr, "02:00:00:00:00:AA"}},
+       {"m", "m"},
+       1},
+      {"twin cells behind adapters on other networks share MAC and serial number",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan1, "02:00:00:00:00:aa"},
+        Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan2, "02:00:00:00:00:aa"}},
+       {"nm", "nm"},
+       2},
+      {"empty MACs share nothing",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", nullptr, ""},
+        Device{"SN000002", 0, "10.0.0.2", "198.18.1.2", nullptr, ""}},
+       {"", ""},
+       0},
+      {"an edit gives a row another's MAC, another takes it back",
+       {kPlain1, kPlain2, kPlain3, Edit{1, kColumnMac, "02:00:00:00:00:10"},
+        Edit{2, kColumnMac, "02:00:00:00:00:10"}, Edit{1, kColumnMac, "02:00:00:00:00:11"}},
+       {"m", "", "m"},
+       1},
       {"clear forgets every group", {kPlain1, kPlain1, Clear{}, kPlain1}, {""}, 0},
   };
   for (const Case& c : cases) {
@@ -315,6 +343,9 @@ TEST(Conflicts, ViewsHearOfOtherRowsWhoseMarkingChanged) {
       {"DHCP moves the static address, so the row changes with the other",
        {Step{Device{"SN000003", 1, "10.0.0.1", "198.18.1.3"}}, Step{Edit{2, kColumnDhcp, "0"}}},
        {"appended 2+1", "changed 2,2", "conflicts 0 2"}},
+      {"an edit gives a row another's MAC",
+       {Step{Edit{1, kColumnMac, "02:00:00:00:00:10"}}},
+       {"changed 1,4", "conflicts 0 1"}},
       {"an edit that changes no marking",
        {Step{Edit{1, kColumnSerialNumber, "SN000005"}}},
        {"changed 1,1"}},
@@ -404,7 +435,8 @@ TEST(Conflicts, IndexAgreesWithARecountAfterEveryChange) {
     for (const ConflictKind kind : kConflictKinds) {
       ASSERT_EQ(table.Conflicts().ConflictCount(kind), conflicts[static_cast<std::size_t>(kind)]);
     }
-    ASSERT_EQ(table.Conflicts().ConflictCount(), conflicts[0] + conflicts[1] + conflicts[2]);
+    ASSERT_EQ(table.Conflicts().ConflictCount(),
+              conflicts[0] + conflicts[1] + conflicts[2] + conflicts[3]);
 
     const std::vector<std::string> after = AllMarks(table);
     std::set<std::size_t> told;
@@ -492,6 +524,13 @@ TEST(RowToolTip, NamesTheAdapterThenTheRowsSharingEachValue) {
        {kPlain1, kPlain1, Edit{1, kColumnSequence, "B"}},
        0,
        "Same static address as row B\nSame live address as row B\nSame serial number as row B"},
+      {"twin cells: the serial number, then the MAC",
+       {Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan1, "02:00:00:00:00:aa"},
+        Device{"SN000001", 0, "10.0.0.1", "198.18.1.1", &kLan2, "02:00:00:00:00:AA"}},
+       1,
+       "Found through adapter lan2 (198.18.64.1/18)\n"
+       "Same serial number as row 1\n"
+       "Same MAC as row 1"},
       {"at most ten rows named", fourteenOnOneAddress, 0,
        "Same live address as rows 2, 3, 4, 5, 6, 7, 8, 9, 10, 11 and 3 more"},
   };

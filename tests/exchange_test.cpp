@@ -514,8 +514,9 @@ TEST_F(CommandsTest, RebootOutcomes) {
       {"answer from the target address",
        [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); }, messages::kRebootSuccess,
        0},
+      // Another address is another row, yet the MAC tells it is the device asked.
       {"answer with the row's MAC from another address",
-       [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:01")); }, messages::kRebootSuccess, 0},
+       [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:01")); }, messages::kRebootSuccess, 1},
       // A stranger's reply lists it, but says nothing of the device asked.
       {"new device answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:02")); },
        messages::kFail, 1},

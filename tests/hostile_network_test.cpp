@@ -5,6 +5,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <functional>
@@ -74,13 +75,24 @@ ShownRow RowOf(const sim::SimulatedDevice& device) {
           FormatIpv4(device.address)};
 }
 
-// The rows by MAC text, checking that they are numbered in order.
+// Whether the devices answer again from kSpareAddress, where each is
+// another row: the same MAC from another address.
+bool AnswersAlsoFromSpare(const std::vector<std::string>& faults) {
+  return std::find(faults.begin(), faults.end(), std::string("twice-from=") + kSpareAddress) !=
+         faults.end();
+}
+
+// What tells rows apart: the MAC text and the address it answered from.
+std::string DeviceOf(const ShownRow& row) { return row[3] + " " + row[4]; }
+
+// The rows by device, checking that they are numbered in order.
 std::map<std::string, ShownRow> ListedRows(const DeviceTable& table) {
   std::map<std::string, ShownRow> rows;
   for (std::size_t i = 0; i < table.RowCount(); ++i) {
     const auto& row = table.RowAt(i);
     EXPECT_EQ(row[kColumnSequence], std::to_string(i + 1));
-    rows[row[kColumnMac]] = ShownRow(row.begin() + 1, row.end());
+    const ShownRow shown(row.begin() + 1, row.end());
+    rows[DeviceOf(shown)] = shown;
   }
   return rows;
 }
@@ -114,8 +126,14 @@ TEST_P(ScanUnderFaultTest, ListsTheDevicesThatAnsweredAndNothingElse) {
   const auto took = Clock::now() - start;
 
   std::map<std::string, ShownRow> expected;
+  const bool alsoFromSpare = AnswersAlsoFromSpare(test.faults);
   for (const auto& device : simulator->Devices()) {
-    expected[device.settings.macAddress] = test.shown(device);
+    ShownRow row = test.shown(device);
+    expected[DeviceOf(row)] = row;
+    if (alsoFromSpare) {
+      row[4] = kSpareAddress;
+      expected[DeviceOf(row)] = row;
+    }
   }
   const auto listed = ListedRows(table);
   switch (test.listed) {
@@ -146,7 +164,7 @@ INSTANTIATE_TEST_SUITE_P(
     Faults, ScanUnderFaultTest,
     testing::Values(
         ScanCase{"Duplicate", {"duplicate"}},
-        // The first answer counts; the device is listed once, at its own address.
+        // Its MAC from another address is another row, listed once however often it comes.
         ScanCase{"TwiceFromAnotherAddress", {std::string("twice-from=") + kSpareAddress}},
         ScanCase{"Junk", {"junk"}}, ScanCase{"Empty", {"empty"}},
         ScanCase{"Oversized", {"oversized"}},
@@ -195,7 +213,7 @@ TEST(JunkFloodTest, EveryDeviceIsFoundAndTheJunkDoesNotStretchTheScan) {
 
   std::map<std::string, ShownRow> expected;
   for (const auto& device : simulator->Devices()) {
-    expected[device.settings.macAddress] = RowOf(device);
+    expected[DeviceOf(RowOf(device))] = RowOf(device);
   }
   EXPECT_EQ(ListedRows(table), expected);
   EXPECT_EQ(outcome.message, messages::DevicesFound(kDevices));
@@ -290,7 +308,10 @@ TEST_P(CommandUnderFaultTest, ReportsWhatTheDeviceItselfAnswered) {
   EXPECT_LT(Clock::now() - start, ExchangeTiming{}.overallBound + 2s);
 
   EXPECT_EQ(outcome.message, test.message);
-  EXPECT_EQ(table.RowCount(), 1u) << "no reply came from a device not listed yet";
+  // The device's reboot answer adds its row at the spare address, and no
+  // reply came from a device not listed yet.
+  const bool spareRow = test.command == Command::kReboot && AnswersAlsoFromSpare(test.faults);
+  EXPECT_EQ(table.RowCount(), spareRow ? 2u : 1u);
   const auto after = simulator->Devices();
   if (test.deviceTakesSettings) {
     EXPECT_EQ(after[0].settings, table.ReadRow(0).record);

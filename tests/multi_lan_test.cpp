@@ -13,12 +13,15 @@
 #include <chrono>
 #include <cstdlib>
 #include <future>
+#include <map>
 #include <memory>
 #include <set>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
+
+#include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
 #include "exchange/command_exchange.h"
@@ -28,6 +31,7 @@
 #include "protocol/packet.h"
 #include "res/messages.h"
 #include "sim/device_simulator.h"
+#include "temp_dir.h"
 
 namespace brindlemoor {
 namespace {
@@ -258,24 +262,79 @@ TEST_F(MultiLanTest, FailureNamesAnAddressOutsideTheAdaptersNetwork) {
   EXPECT_EQ(outcome.detail, "");
 }
 
-// One device heard on two networks: one row, through the adapter whose reply
-// came first.
-TEST_F(MultiLanTest, RepliesThroughTwoAdaptersMakeOneRow) {
-  auto sameDevice = DevicesOfLan(1, 1);
-  LanDevices first(1, sameDevice);
-  auto onSecond = sameDevice;
-  onSecond[0].address = FirstDeviceAddress(2);
-  LanDevices second(2, onSecond);
-  DeviceTable table;
-  DeviceCommands commands(table, notices_);
-  EXPECT_EQ(commands.Scan().message, messages::DevicesFound(1));
-  ASSERT_EQ(table.RowCount(), 1u);
-  ASSERT_NE(table.AdapterOf(0), nullptr);
-  const std::string through = table.AdapterOf(0)->name;
-  EXPECT_EQ(table.Cell(0, kColumnLiveIp),
-            FormatIpv4(FirstDeviceAddress(through == "lan1" ? 1 : 2)));
-  EXPECT_EQ(first.RequestsOf(CMD_DISCOVER), 2u);
-  EXPECT_EQ(second.RequestsOf(CMD_DISCOVER), 2u);
+// Two identical cells of machines, one behind lan1 and one behind lan2: the
+// same MACs, serial numbers and addresses. Each device is a row of its own,
+// the MACs and serial numbers they share are conflicts, and a plan naming a
+// shared MAC sends nothing until --adapter says which device it means.
+TEST_F(MultiLanTest, TwinCellsBehindTwoAdaptersAreListedApartAndAskWhichOneAPlanMeans) {
+  const auto cell = DevicesOfLan(1, 3);
+  for (const auto& device : cell) {
+    const std::string add =
+        "ip netns exec lan2 ip address add " + FormatIpv4(device.address) + "/32 dev eth0";
+    ASSERT_EQ(std::system(add.c_str()), 0);
+  }
+  lans_.push_back(std::make_unique<LanDevices>(1, cell));
+  lans_.push_back(std::make_unique<LanDevices>(2, cell));
+  // A device of its own on lan3, which a plan could reach alone.
+  lans_.push_back(std::make_unique<LanDevices>(3, DevicesOfLan(3, 1)));
+
+  const auto scan = tests::RunCli({"scan", "--format", "json"});
+  EXPECT_EQ(scan.exitCode, 0) << scan.err;
+  EXPECT_EQ(scan.err, "7 device found！\n6 conflicts (SN 3, MAC 3)\n");
+  const auto devices = nlohmann::json::parse(scan.out);
+  ASSERT_EQ(devices.size(), 7u);
+  std::multiset<std::string> rows;
+  std::map<std::string, std::string> seqOf;  // by MAC and adapter
+  for (const auto& device : devices) {
+    const std::string where =
+        device["mac"].get<std::string>() + " " + device["adapter"]["name"].get<std::string>();
+    rows.insert(device["live_ip"].get<std::string>() + " " + where);
+    seqOf[where] = device["seq"];
+  }
+  EXPECT_EQ(rows, (std::multiset<std::string>{
+                      "198.18.1.1 02:00:00:00:00:01 lan1", "198.18.1.1 02:00:00:00:00:01 lan2",
+                      "198.18.1.2 02:00:00:00:00:02 lan1", "198.18.1.2 02:00:00:00:00:02 lan2",
+                      "198.18.1.3 02:00:00:00:00:03 lan1", "198.18.1.3 02:00:00:00:00:03 lan2",
+                      "198.19.1.1 02:00:00:00:07:D1 lan3"}));
+  for (const auto& device : devices) {
+    const std::string mac = device["mac"];
+    const std::string adapter = device["adapter"]["name"];
+    SCOPED_TRACE(mac + " " + adapter);
+    if (adapter == "lan3") {
+      EXPECT_EQ(device["conflicts"], nlohmann::json::object());
+      continue;
+    }
+    // Addresses on networks apart do not meet; MACs and serial numbers do.
+    const std::string twin = seqOf[mac + (adapter == "lan1" ? " lan2" : " lan1")];
+    const nlohmann::json shared = {{"others", 1}, {"rows", {twin}}};
+    EXPECT_EQ(device["conflicts"], nlohmann::json({{"sn", shared}, {"mac", shared}}));
+  }
+
+  const auto lone = DevicesOfLan(3, 1)[0].settings;
+  tests::TempDir dir;
+  const std::string plan = "MAC,SN,DHCP,STATIC IP\n" + lone.macAddress + ",NEWSN003,1," +
+                           lone.staticIp + "\n" + cell[1].settings.macAddress + ",NEWSN002,1," +
+                           cell[1].settings.staticIp + "\n";
+  const std::string planPath = tests::Utf8(dir.Write("plan.csv", plan));
+  const auto refused = tests::RunCli({"apply", planPath});
+  EXPECT_EQ(refused.exitCode, 2);
+  EXPECT_EQ(refused.out, "");
+  EXPECT_EQ(refused.err, planPath +
+                             ":3: MAC 02:00:00:00:00:02 answered from 2 devices: 198.18.1.2 "
+                             "through lan1 (198.18.0.1/18), 198.18.1.2 through lan2 "
+                             "(198.18.64.1/18); choose one with --adapter\n"
+                             "Format error！ (nothing was sent)\n");
+  for (const auto& lan : lans_) EXPECT_EQ(lan->RequestsOf(CMD_SET_CONFIG), 0u);
+
+  // Through lan2 alone, the line means the device behind it.
+  const std::string twinPlan = "MAC,SN,DHCP,STATIC IP\n" + cell[1].settings.macAddress +
+                               ",NEWSN002,1," + cell[1].settings.staticIp + "\n";
+  const auto chosen =
+      tests::RunCli({"apply", tests::Utf8(dir.Write("twin.csv", twinPlan)), "--adapter", "lan2"});
+  EXPECT_EQ(chosen.exitCode, 0) << chosen.err;
+  EXPECT_THAT(chosen.out, ::testing::HasSubstr("changed and verified"));
+  EXPECT_EQ(lans_[0]->RequestsOf(CMD_SET_CONFIG), 0u);
+  EXPECT_EQ(lans_[1]->RequestsOf(CMD_SET_CONFIG), 1u);
 }
 
 // lan2 is taken down while the first pass waits: the scan goes on through

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "protocol/ipv4_text.h"
 #include "table/cell_validation.h"
 #include "table/cp936_text.h"
 #include "table/device_table.h"
@@ -26,54 +27,112 @@ TEST(DeviceTable, RowsAreNumberedInArrivalOrderWithTheirCells) {
   EXPECT_EQ(table.Cell(1, kColumnSequence), "2");
 }
 
-TEST(DeviceTable, DuplicateTestComparesMacTextsExactly) {
+NetworkAdapter Adapter(const char* name, const char* address, int prefixLength) {
+  return {name, 2, *ParseIpv4Text(address), prefixLength, true, false, true};
+}
+
+// A row stands for one device: one MAC text answering from one address,
+// heard through adapters whose networks overlap. The table shows what each
+// reply left.
+TEST(DeviceTable, ARowIsOneMacAnsweringFromOneAddressOnOneNetwork) {
+  const NetworkAdapter cable = Adapter("eth0", "192.168.1.20", 24);
+  const NetworkAdapter wifi = Adapter("wlan0", "192.168.1.21", 24);  // the same LAN
+  const NetworkAdapter wider = Adapter("eth1", "192.168.0.1", 16);   // holds cable's network
+  const NetworkAdapter twin = Adapter("eth2", "192.168.2.20", 24);   // another cell
+  const std::string mac = "00:11:22:33:44:55";
+  struct Reply {
+    std::string mac;
+    std::string live;
+    const NetworkAdapter* adapter = nullptr;
+  };
   struct Case {
     const char* name;
-    std::vector<std::string> macs;
-    std::size_t rows;
+    std::vector<Reply> replies;
+    std::vector<std::string> rows;  // MAC, LIVE IP, adapter
   };
   const Case cases[] = {
-      {"same text", {"00:11:22:33:44:55", "00:11:22:33:44:55"}, 1},
-      {"different case", {"aa:bb:cc:dd:ee:ff", "AA:BB:CC:DD:EE:FF"}, 2},
-      {"empty text twice", {"", ""}, 1},
-      {"trailing blank", {"00:11:22:33:44:55", "00:11:22:33:44:55 "}, 2},
+      {"the same MAC from another address",
+       {{mac, "192.168.1.5", &cable}, {mac, "192.168.1.6", &cable}},
+       {mac + " 192.168.1.5 eth0", mac + " 192.168.1.6 eth0"}},
+      {"the same MAC and address again: a repeated reply, a second pass",
+       {{mac, "192.168.1.5", &cable}, {mac, "192.168.1.5", &cable}, {mac, "192.168.1.5", &cable}},
+       {mac + " 192.168.1.5 eth0"}},
+      {"through two adapters on one LAN (cable and Wi-Fi)",
+       {{mac, "192.168.1.5", &cable}, {mac, "192.168.1.5", &wifi}},
+       {mac + " 192.168.1.5 eth0"}},
+      {"through adapters whose networks nest",
+       {{mac, "192.168.1.5", &wider}, {mac, "192.168.1.5", &cable}},
+       {mac + " 192.168.1.5 eth1"}},
+      {"through adapters on networks apart: twin cells",
+       {{mac, "192.168.1.5", &cable},
+        {mac, "192.168.1.5", &twin},
+        {mac, "192.168.1.5", &twin},
+        {mac, "192.168.1.5", &wifi}},
+       {mac + " 192.168.1.5 eth0", mac + " 192.168.1.5 eth2"}},
+      {"through no known adapter: no network tells it apart",
+       {{mac, "192.168.1.5"}, {mac, "192.168.1.5", &cable}, {mac, "192.168.1.5", &twin}},
+       {mac + " 192.168.1.5 "}},
+      {"MAC texts compare byte for byte",
+       {{"aa:bb:cc:dd:ee:ff", "192.168.1.5"},
+        {"AA:BB:CC:DD:EE:FF", "192.168.1.5"},
+        {"aa:bb:cc:dd:ee:ff ", "192.168.1.5"}},
+       {"aa:bb:cc:dd:ee:ff 192.168.1.5 ", "AA:BB:CC:DD:EE:FF 192.168.1.5 ",
+        "aa:bb:cc:dd:ee:ff  192.168.1.5 "}},
+      {"an empty MAC text, once for each address",
+       {{"", "192.168.1.5"}, {"", "192.168.1.5"}, {"", "192.168.1.6"}},
+       {" 192.168.1.5 ", " 192.168.1.6 "}},
   };
-  for (const auto& c : cases) {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
     DeviceTable table;
     int added = 0;
-    for (const auto& mac : c.macs) added += table.AddDeviceRow(Device(mac), "198.18.1.1");
-    EXPECT_EQ(table.RowCount(), c.rows) << c.name;
-    EXPECT_EQ(added, static_cast<int>(c.rows)) << c.name;
+    for (const Reply& reply : c.replies) {
+      added += table.AddDeviceRow(Device(reply.mac), std::string(reply.live), reply.adapter);
+    }
+    std::vector<std::string> rows;
+    for (std::size_t row = 0; row < table.RowCount(); ++row) {
+      const NetworkAdapter* adapter = table.AdapterOf(row);
+      rows.push_back(table.Cell(row, kColumnMac) + " " + table.Cell(row, kColumnLiveIp) + " " +
+                     (adapter ? adapter->name : ""));
+    }
+    EXPECT_EQ(rows, c.rows);
+    EXPECT_EQ(added, static_cast<int>(c.rows.size()));
   }
 }
 
-TEST(DeviceTable, DuplicateKeepsTheExistingRowUnchanged) {
+TEST(DeviceTable, ARepeatedReplyKeepsTheRowUnchanged) {
   DeviceTable table;
   table.AddDeviceRow(Device("00:11:22:33:44:55", "FIRST001"), "198.18.1.1");
-  EXPECT_EQ(table.AddDeviceRow(Device("00:11:22:33:44:55", "SECOND02"), "198.18.1.9"), 0);
+  EXPECT_EQ(table.AddDeviceRow(Device("00:11:22:33:44:55", "SECOND02"), "198.18.1.1"), 0);
+  ASSERT_EQ(table.RowCount(), 1u);
   EXPECT_EQ(table.Cell(0, kColumnSerialNumber), "FIRST001");
-  EXPECT_EQ(table.Cell(0, kColumnLiveIp), "198.18.1.1");
 }
 
-TEST(DeviceTable, DuplicateTestFollowsEditedMacCells) {
+// A reply is compared with what the MAC and LIVE IP cells show now.
+TEST(DeviceTable, RowsStandForTheDevicesTheirEditedCellsShow) {
   DeviceTable table;
   table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1");
   table.AddDeviceRow(Device("00:00:00:00:00:02"), "198.18.1.2");
 
-  // Row 1 now shows row 0's MAC: both rows show it, and a reply with it adds nothing.
+  // Row 1 shows row 0's MAC at its own address.
   table.SetCell(1, kColumnMac, "00:00:00:00:00:01");
-  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.3"), 0);
-  // The former MAC of row 1 is shown nowhere any more.
-  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:02"), "198.18.1.4"), 1);
-  // One of the two rows moves away; the other still holds the text.
-  table.SetCell(0, kColumnMac, "00:00:00:00:00:09");
-  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.5"), 0);
-  table.SetCell(1, kColumnMac, "00:00:00:00:00:08");
-  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.6"), 1);
-  EXPECT_EQ(table.Cell(3, kColumnSequence), "4");
-  // Editing another column touches nothing of the index.
-  table.SetCell(0, kColumnSerialNumber, "00:00:00:00:00:07");
-  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:07"), "198.18.1.7"), 1);
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.2"), 0);
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:02"), "198.18.1.2"), 1);
+  // Row 0 shows another address: its former one is nobody's any more.
+  table.SetCell(0, kColumnLiveIp, "198.18.1.9");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.9"), 0);
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.1"), 1);
+  // Row 0 and row 3 show one device now; the table keeps both.
+  table.SetCell(3, kColumnLiveIp, "198.18.1.9");
+  table.SetCell(0, kColumnMac, "00:00:00:00:00:07");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.9"), 0);
+  table.SetCell(3, kColumnMac, "00:00:00:00:00:08");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:01"), "198.18.1.9"), 1);
+  EXPECT_EQ(table.Cell(4, kColumnSequence), "5");
+  // Editing another column touches nothing of it.
+  table.SetCell(2, kColumnSerialNumber, "00:00:00:00:00:09");
+  EXPECT_EQ(table.AddDeviceRow(Device("00:00:00:00:00:09"), "198.18.1.2"), 1);
+  EXPECT_EQ(table.RowCount(), 6u);
 }
 
 TEST(DeviceTable, ClearEmptiesRowsAndIndexAndRestartsNumbering) {
@@ -91,7 +150,7 @@ TEST(DeviceTable, ManyRowsStayDistinct) {
   for (int i = 0; i < kRows; ++i)
     table.AddDeviceRow(Device("mac" + std::to_string(i)), "198.18.1.1");
   for (int i = 0; i < kRows; i += 997)
-    EXPECT_EQ(table.AddDeviceRow(Device("mac" + std::to_string(i)), "x"), 0);
+    EXPECT_EQ(table.AddDeviceRow(Device("mac" + std::to_string(i)), "198.18.1.1"), 0);
   EXPECT_EQ(table.RowCount(), static_cast<std::size_t>(kRows));
   EXPECT_EQ(table.Cell(kRows - 1, kColumnSequence), std::to_string(kRows));
 }

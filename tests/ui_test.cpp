@@ -25,6 +25,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -1071,12 +1072,10 @@ TEST_F(WindowTest, RebootSucceedsOnlyWhenTheSelectedDeviceAnswers) {
     Click(res::IDC_REBOOT);
     answer.join();
     EXPECT_THAT(messages.texts, ElementsAre(c.message));
-    // A device not listed before still becomes a row.
-    const bool newDevice = c.replyMac != "00:11:22:33:44:01";
-    ASSERT_EQ(Table().RowCount(), newDevice ? 2u : 1u);
-    if (newDevice) {
-      EXPECT_EQ(Table().Cell(1, kColumnLiveIp), "198.18.1.7");
-    }
+    // Either way the reply is a device not listed at that address yet, which
+    // becomes a row: even the row's MAC from another address is another row.
+    ASSERT_EQ(Table().RowCount(), 2u);
+    EXPECT_EQ(Table().Cell(1, kColumnLiveIp), "198.18.1.7");
   }
 }
 
@@ -1520,6 +1519,41 @@ TEST_F(WindowTest, CellsSharedWithAnotherRowAreTintedAndTheTooltipNamesTheRows) 
   // The edited row is selected now; the other one shows untinted.
   EXPECT_EQ(painted(0, kColumnStaticIp), List()->palette().color(QPalette::Base));
   EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(4)));
+}
+
+// Two devices answering with one MAC from addresses of their own are two
+// rows, whose MAC cells are tinted and whose tooltips name each other.
+TEST_F(WindowTest, DevicesSharingAMacAreBothListedWithTheMacTinted) {
+  auto devices = sim::MakeDevices(3, HostAddress(1));
+  devices[2].settings.macAddress = devices[0].settings.macAddress;
+  sim::SimulatorOptions options;
+  options.count = devices.size();
+  options.firstAddress = HostAddress(1);
+  sim::DeviceSimulator simulator(options, devices);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(&error)) << error;
+
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_THAT(messages.texts, ElementsAre(messages::DevicesFound(3)));
+  const QAbstractItemModel* model = List()->model();
+  ASSERT_EQ(model->rowCount(), 3);
+  const QColor tint(res::kConflictTint.red, res::kConflictTint.green, res::kConflictTint.blue);
+  std::map<std::string, int> rowOf;  // by live address
+  for (int row = 0; row < 3; ++row) {
+    rowOf[model->data(model->index(row, kColumnLiveIp)).toString().toStdString()] = row;
+  }
+  const int first = rowOf[FormatIpv4(devices[0].address)];
+  const int third = rowOf[FormatIpv4(devices[2].address)];
+  const int second = rowOf[FormatIpv4(devices[1].address)];
+  const std::string adapter = "Found through adapter v0 (198.18.0.1/16)";
+  for (const auto& [row, other] : {std::pair(first, third), std::pair(third, first)}) {
+    const QVariant background = model->data(model->index(row, kColumnMac), Qt::BackgroundRole);
+    EXPECT_EQ(background.value<QColor>(), tint) << row;
+    EXPECT_EQ(model->data(model->index(row, kColumnMac), Qt::ToolTipRole).toString().toStdString(),
+              adapter + "\nSame MAC as row " + std::to_string(other + 1));
+  }
+  EXPECT_FALSE(model->data(model->index(second, kColumnMac), Qt::BackgroundRole).isValid());
 }
 
 }  // namespace
