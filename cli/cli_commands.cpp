@@ -11,10 +11,12 @@
 #include <vector>
 
 #include "cli/adapter_list.h"
+#include "cli/interrupt.h"
 #include "cli/pass_timing.h"
 #include "cli/progress_bar.h"
 #include "cli/stream_notifier.h"
 #include "exchange/device_commands.h"
+#include "exchange/exchange_observer.h"
 #include "exchange/target_address.h"
 #include "format/cell_argument.h"
 #include "format/whole_file.h"
@@ -67,6 +69,12 @@ int ExitCodeOf(CommandStatus status) {
   }
   return kExitFailure;
 }
+
+// Ends a command's exchanges once Ctrl+C is pressed.
+class InterruptWatcher : public ExchangeObserver {
+ public:
+  bool StopRequested() const override { return Interrupted(); }
+};
 
 // Successes go to `out`, everything else to `err`.
 int Report(const CommandOutcome& outcome, std::ostream& out, std::ostream& err) {
@@ -230,9 +238,16 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   StreamNotifier notifier(err);
   DeviceCommands commands(table, notifier);
   commands.ChooseAdapters(*adapters);
+  InterruptWatcher watcher;
+  commands.Observe(&watcher);
   std::vector<ExchangeTimes> passes;
   if (arguments.showPassTimes) commands.RecordExchangeTimes(&passes);
   const CommandOutcome outcome = commands.Scan();
+  // A list cut short would pass for the whole network.
+  if (Interrupted()) {
+    err << messages::kScanInterrupted << '\n';
+    return kExitInterrupted;
+  }
   // Nothing was scanned when the network could not be used: no table at all.
   if (outcome.status != CommandStatus::kNetworkUnusable)
     out << FormatTable(table, arguments.format) << std::flush;
@@ -352,6 +367,7 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   options.batch.parallel = arguments.parallel;
   options.dryRun = arguments.dryRun;
   options.adapters = *adapters;
+  options.stopRequested = [] { return Interrupted(); };
   StreamNotifier notifier(err);
   std::optional<ProgressBar> bar;
   if (IsTerminal(2)) bar.emplace(err);
@@ -366,12 +382,14 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
     return nothingSent();
   }
   out << FormatApplyTable(run) << std::flush;
+  if (run.interrupted) err << messages::kApplyInterrupted << '\n';
   err << ApplySummary(run) << '\n';
   if (arguments.reportPath &&
       !WriteWholeFile(*arguments.reportPath, FormatApplyReportJson(run), &reason)) {
     err << reason << '\n';
-    return kExitFailure;
+    if (!run.interrupted) return kExitFailure;
   }
+  if (run.interrupted) return kExitInterrupted;
   return AllApplied(run) ? kExitSuccess : kExitFailure;
 }
 

@@ -13,8 +13,9 @@ namespace brindlemoor::cli {
 // Exit status of the tool.
 enum ExitCode : int {
   kExitSuccess = 0,
-  kExitFailure = 1,  // the device did not confirm, or the network or the output failed
-  kExitUsage = 2,    // the command line or a value in it was refused; nothing was sent
+  kExitFailure = 1,        // the device did not confirm, or the network or the output failed
+  kExitUsage = 2,          // the command line or a value in it was refused; nothing was sent
+  kExitInterrupted = 130,  // stopped by Ctrl+C, as a shell reports a program SIGINT ended
 };
 
 struct ScanArguments {
@@ -61,7 +62,9 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err);
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err);
 // Configures the devices a plan file names; the table of results goes to
-// `out`, refused lines, progress and the summary to `err`.
+// `out`, refused lines, progress and the summary to `err`. Scan and apply stop
+// when Interrupted() says so: a scan then lists nothing, an apply reports
+// what it did so far.
 int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& err);
 // Lists the computer's IPv4 adapters.
 int RunAdapters(std::ostream& out, std::ostream& err);

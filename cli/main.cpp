@@ -9,6 +9,7 @@
 
 #include "cli/cli_commands.h"
 #include "cli/descriptor_output.h"
+#include "cli/interrupt.h"
 #ifdef _WIN32
 #include "cli/utf8_arguments.h"
 #endif
@@ -43,7 +44,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   app.set_version_flag("--version", "brindlemoor-cli " BRINDLEMOOR_VERSION);
   app.footer(
       "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
-      "used, or the output could not be written, 2 command line or value refused (nothing sent).");
+      "used, or the output could not be written, 2 command line or value refused (nothing sent), "
+      "130 scan or apply stopped by Ctrl+C.");
 
   auto* scan = app.add_subcommand("scan", "Broadcast a discovery and list the devices that answer");
   const std::map<std::string, OutputFormat> formats{
@@ -149,6 +151,8 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     return kExitUsage;
   }
 
+  // Ctrl+C stops these two with what they have; the others end as usual.
+  if (scan->parsed() || apply->parsed()) CatchInterrupts();
   if (scan->parsed()) {
     scanArguments.format = formats.at(formatName);
     return RunScan(scanArguments, out, err);

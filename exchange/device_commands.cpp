@@ -124,22 +124,16 @@ DeviceSearch DeviceCommands::FindDevice(std::string_view mac) {
   return search;
 }
 
-CommandOutcome DeviceCommands::SetConfig(std::optional<std::size_t> selectedRow) {
-  if (!selectedRow) return Outcome(CommandStatus::kNothingSelected, messages::kSelectDevice);
-  RowSettings settings = table_.ReadRow(*selectedRow);
+CommandOutcome DeviceCommands::SetConfig(const RowSettings& row) {
   std::vector<NetworkAdapter> through;
-  if (settings.adapter) through.push_back(std::move(*settings.adapter));
-  return SendSettings(settings.record, settings.target, std::move(through));
+  if (row.adapter) through.push_back(*row.adapter);
+  return SendSettings(row.record, row.target, std::move(through));
 }
 
-CommandOutcome DeviceCommands::Reboot(std::optional<std::size_t> selectedRow) {
-  if (!selectedRow) return Outcome(CommandStatus::kNothingSelected, messages::kSelectDevice);
-  // Copies: the reboot's replies may add rows and move the table's storage.
-  const std::string target = table_.Cell(*selectedRow, kColumnLiveIp);
-  const std::string mac = table_.Cell(*selectedRow, kColumnMac);
+CommandOutcome DeviceCommands::Reboot(const RowSettings& row) {
   std::vector<NetworkAdapter> through;
-  if (const NetworkAdapter* adapter = table_.AdapterOf(*selectedRow)) through.push_back(*adapter);
-  return RebootDevice(target, mac, std::move(through));
+  if (row.adapter) through.push_back(*row.adapter);
+  return RebootDevice(row.target, row.record.macAddress, std::move(through));
 }
 
 CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::string_view target,
@@ -166,7 +160,8 @@ CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::str
 CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
                                             std::optional<std::string_view> mac,
                                             std::vector<NetworkAdapter> through) {
-  ReplyWatch watch{mac};
+  ReplyWatch watch;
+  if (mac) watch.awaited.mac = std::string(*mac);
   ExchangeContext context = Context();
   context.adapters = WaysTo(target, std::move(through));
   context.watch = &watch;
@@ -177,6 +172,12 @@ CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
   if (watch.answered) {
     return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess,
                    Details(context, target, true));
+  }
+  if (watch.otherMac) {
+    std::string detail = messages::AnotherDeviceAnswered(target, *watch.otherMac, *mac);
+    if (const std::string more = Details(context, target, true); !more.empty())
+      detail += "; " + more;
+    return Outcome(CommandStatus::kFailed, messages::kFail, std::move(detail));
   }
   return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
 }

@@ -48,12 +48,13 @@ class DeviceCommands {
   // MacKey: found when exactly one row shows it.
   DeviceSearch FindDevice(std::string_view mac);
 
-  // Sends the settings of the selected row to the address its live cell
-  // shows, out of the adapter the row was found through.
-  CommandOutcome SetConfig(std::optional<std::size_t> selectedRow);
+  // Sends a row's settings (as read when the command was asked for) to the
+  // address its live cell shows, out of the adapter it was found through.
+  CommandOutcome SetConfig(const RowSettings& row);
 
-  // Asks the device of the selected row to restart, out of its adapter.
-  CommandOutcome Reboot(std::optional<std::size_t> selectedRow);
+  // Asks the device of a row (as read when the command was asked for) to
+  // restart, out of its adapter; only an answer carrying the row's MAC counts.
+  CommandOutcome Reboot(const RowSettings& row);
 
   // Sends one settings record to one address and awaits that device's
   // result. It goes out of each of `through`; without any, a broadcast goes
@@ -63,9 +64,10 @@ class DeviceCommands {
                               std::vector<NetworkAdapter> through = {});
 
   // Asks the device at `target` to restart, going out as SendSettings does.
-  // A success only when that device answers: from the target address, with
-  // `mac` where given, or anyone after a broadcast. Replies from other
-  // devices still become rows.
+  // A success only when that device answers: with `mac` where given (from
+  // any address), else from the target address, or anyone after a
+  // broadcast. A reply from the target carrying another MAC makes it fail,
+  // naming both. Replies from other devices still become rows.
   CommandOutcome RebootDevice(std::string_view target, std::optional<std::string_view> mac,
                               std::vector<NetworkAdapter> through = {});
 

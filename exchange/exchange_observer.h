@@ -11,9 +11,9 @@ class ExchangeObserver {
  public:
   virtual ~ExchangeObserver() = default;
   // A request has left; its replies are awaited now.
-  virtual void OnRequestSent() = 0;
+  virtual void OnRequestSent() {}
   // A reply of the exchange arrived.
-  virtual void OnReply(std::chrono::steady_clock::time_point arrived) = 0;
+  virtual void OnReply(std::chrono::steady_clock::time_point /*arrived*/) {}
   // Asked between receives: true ends the exchange with what it has.
   virtual bool StopRequested() const = 0;
 };

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <string>
 
 #include "protocol/ipv4_text.h"
@@ -9,12 +10,6 @@
 #include "res/messages.h"
 
 namespace brindlemoor {
-namespace {
-
-constexpr std::chrono::milliseconds kStopCheckInterval{20};
-
-}  // namespace
-
 std::optional<std::string> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
                                               bool broadcast, int* grantedBuffer) {
   if (!socket.Open()) return "Cannot create a UDP socket: " + LastSocketError();
@@ -95,79 +90,44 @@ bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
 }
 
 // Receives until the handler is satisfied, no reply of the exchange has come
-// for a whole `silence`, the overall bound has passed, or the socket fails.
-// Only a reply of the exchange restarts the silence: anything else is read
-// and dropped, so that junk cannot keep an exchange waiting.
-template <typename Handler>
-void CNetProcApp::ReceiveUntilSilence(Handler&& handler) {
-  using Clock = std::chrono::steady_clock;
+// for a whole `silence`, the overall bound has passed, or a stop is asked
+// for. Only a reply of the exchange restarts the silence: anything else is
+// read and dropped, so that junk cannot keep an exchange waiting.
+void CNetProcApp::ReceiveUntilSilence(const ReplyHandler& handler) {
+  using Clock = ReceiveLoop::Clock;
   std::vector<UdpSocket*> sockets;
-  for (Way& way : ways_) {
-    if (!way.socket.SetNonBlocking()) notifier_.Notify(messages::kSettingFailed);
-    sockets.push_back(&way.socket);
-  }
-  std::vector<const NetworkAdapter*> adapters;
-  for (const Way& way : ways_) adapters.push_back(way.adapter ? &*way.adapter : nullptr);
+  for (Way& way : ways_) sockets.push_back(&way.socket);
+  ReceiveLoop loop(std::move(sockets));
+  if (!loop.AllNonBlocking()) notifier_.Notify(messages::kSettingFailed);
 
-  // Each slot is one byte larger than the largest datagram the protocol
-  // allows, so that a longer one is recognised even where the platform does
-  // not flag it.
-  UdpSocket::Batch batch(kReceiveBatchSize, kMaxDatagramSize + 1);
   const auto start = Clock::now();
   const auto bound = start + timing_.overallBound;
   auto lastReply = start;
   lastReply_.reset();
-  const auto deadline = [&] { return std::min(lastReply + timing_.silence, bound); };
-  std::vector<bool> readable;
-  const auto stopRequested = [&] { return observer_ && observer_->StopRequested(); };
-  while (!sockets.empty()) {
-    const auto now = Clock::now();
-    if (now >= deadline() || stopRequested()) return;
-    auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline() - now);
-    // Looks for a stop this often, so that one ends the wait at once.
-    if (observer_) wait = std::min(wait, kStopCheckInterval);
-    const auto ready = UdpSocket::WaitAnyReadable(sockets, wait, readable);
-    if (ready == UdpSocket::Wait::kError) return;
-    if (ready == UdpSocket::Wait::kTimeout) continue;
-
-    for (std::size_t way = 0; way < sockets.size(); ++way) {
-      if (!readable[way]) continue;
-      while (true) {
-        const auto status = sockets[way]->ReceiveBatch(batch);
-        if (status == UdpSocket::Receive::kError) {
-          // A way that fails (its adapter gone, say) leaves the others waiting.
-          sockets.erase(sockets.begin() + static_cast<std::ptrdiff_t>(way));
-          adapters.erase(adapters.begin() + static_cast<std::ptrdiff_t>(way));
-          readable.erase(readable.begin() + static_cast<std::ptrdiff_t>(way));
-          --way;
-          break;
-        }
-        if (status == UdpSocket::Receive::kNothing) break;
-        const auto arrived = Clock::now();
-        for (std::size_t i = 0; i < batch.Size(); ++i) {
-          const UdpSocket::Datagram& datagram = batch.At(i);
-          if (!IsWithinProtocolSize(datagram)) continue;
-          const Intake intake = handler(batch.BytesAt(i), datagram.from, adapters[way]);
-          if (intake == Intake::kPassedOver) continue;
-          lastReply = arrived;
-          lastReply_ = arrived;
-          if (observer_) observer_->OnReply(arrived);
-          if (intake == Intake::kDone) return;
-        }
-        // A flood that never lets the socket run dry still ends the wait.
-        if (arrived >= deadline() || stopRequested()) return;
-      }
-    }
-  }
+  std::function<bool()> stopRequested;
+  if (observer_) stopRequested = [this] { return observer_->StopRequested(); };
+  loop.Run([&] { return std::min(lastReply + timing_.silence, bound); },
+           [&](const ReceiveLoop::Arrival& arrival) {
+             const auto& adapter = ways_[arrival.way].adapter;
+             const Intake intake = handler(arrival, adapter ? &*adapter : nullptr);
+             if (intake == Intake::kPassedOver) return ReceiveLoop::Take::kMore;
+             lastReply = arrival.at;
+             lastReply_ = arrival.at;
+             if (observer_) observer_->OnReply(arrival.at);
+             return intake == Intake::kDone ? ReceiveLoop::Take::kEnough : ReceiveLoop::Take::kMore;
+           },
+           stopRequested);
 }
 
 int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   if (ways_.empty()) return 0;
+  // The request went out of every way: an answer may come in through any.
+  if (watch) watch->awaited.target = remote_.address;
   int added = 0;
-  ReceiveUntilSilence([&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from,
-                          const NetworkAdapter* adapter) {
-    if (!IsPacketOf(datagram, CMD_DISCOVER_REPLY)) return Intake::kPassedOver;
-    added += TakeDiscoveryReply(datagram, from.address, remote_.address, adapter, table, watch);
+  ReceiveUntilSilence([&](const ReceiveLoop::Arrival& arrival, const NetworkAdapter* adapter) {
+    if (!IsPacketOf(arrival.bytes, CMD_DISCOVER_REPLY)) return Intake::kPassedOver;
+    added +=
+        TakeDiscoveryReply(arrival.bytes, arrival.from.address, arrival.way, adapter, table, watch);
     return Intake::kReply;
   });
   return added;
@@ -175,16 +135,15 @@ int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
 
 std::uint32_t CNetProcApp::AwaitSetResult(std::optional<std::uint32_t> requestedStaticAddress) {
   if (ways_.empty()) return 0;
-  const SetReplySource source{broadcast_, remote_.address, requestedStaticAddress};
+  const AwaitedAnswer awaited{remote_.address, requestedStaticAddress, std::nullopt, std::nullopt};
   std::uint32_t result = 0;
-  ReceiveUntilSilence(
-      [&](std::span<const std::uint8_t> datagram, Ipv4Endpoint from, const NetworkAdapter*) {
-        // Only the answer of the device asked counts, and it ends the wait.
-        const auto reply = TakeSetResult(datagram, from.address, source);
-        if (!reply) return Intake::kPassedOver;
-        result = *reply;
-        return Intake::kDone;
-      });
+  ReceiveUntilSilence([&](const ReceiveLoop::Arrival& arrival, const NetworkAdapter*) {
+    // Only the answer of the device asked counts, and it ends the wait.
+    const auto reply = TakeSetResult(arrival.bytes, arrival.from.address, arrival.way, awaited);
+    if (!reply) return Intake::kPassedOver;
+    result = *reply;
+    return Intake::kDone;
+  });
   return result;
 }
 

@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <span>
 #include <string>
@@ -10,6 +11,7 @@
 
 #include "exchange/exchange_observer.h"
 #include "exchange/notifier.h"
+#include "exchange/receive_loop.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
 #include "network/network_adapters.h"
@@ -21,8 +23,6 @@ namespace brindlemoor {
 // Thousands of devices answer one broadcast within milliseconds; the default
 // receive buffer holds only a few hundred of their replies.
 inline constexpr int kReceiveBufferRequest = 8 << 20;
-// Datagrams taken from the socket in one system call.
-inline constexpr std::size_t kReceiveBatchSize = 64;
 
 // Opens `socket` for an exchange through `adapter`, or the way the routes
 // choose when there is none: its receive buffer enlarged, bound to LOCAL_PORT
@@ -89,8 +89,9 @@ class CNetProcApp {
  private:
   // What a receive loop's handler made of a datagram.
   enum class Intake { kPassedOver, kReply, kDone };
-  template <typename Handler>
-  void ReceiveUntilSilence(Handler&& handler);
+  using ReplyHandler =
+      std::function<Intake(const ReceiveLoop::Arrival&, const NetworkAdapter* adapter)>;
+  void ReceiveUntilSilence(const ReplyHandler& handler);
 
   // One way of the exchange: its socket and, unless the routes choose, the
   // adapter it goes through.

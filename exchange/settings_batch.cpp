@@ -1,10 +1,12 @@
 #include "exchange/settings_batch.h"
 
 #include <algorithm>
+#include <functional>
 #include <list>
 #include <unordered_map>
 
 #include "exchange/exchange_socket.h"
+#include "exchange/receive_loop.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
 #include "protocol/packet.h"
@@ -24,10 +26,6 @@ struct Way {
 std::string OpenWay(Way& way) {
   const NetworkAdapter* adapter = way.adapter ? &*way.adapter : nullptr;
   auto failure = OpenExchangeSocket(way.socket, adapter, /*broadcast=*/false);
-  if (!failure && !way.socket.SetNonBlocking()) {
-    failure = "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + LastSocketError();
-    way.socket.Close();
-  }
   if (!failure) return {};
   if (adapter) *failure += " through " + adapter->Describe();
   return *failure;
@@ -77,42 +75,56 @@ class Batch {
   }
 
   void Run() {
-    UdpSocket::Batch received(kReceiveBatchSize, kMaxDatagramSize + 1);
     std::vector<UdpSocket*> sockets;
     for (Way& way : ways_) sockets.push_back(&way.socket);
-    std::vector<bool> readable;
+    ReceiveLoop loop(std::move(sockets));
+    const std::function<bool()>& stopRequested = options_.stopRequested;
+    const std::function<bool()> noStop;
     while (true) {
-      StartWhatMayStart();
-      if (waiting_.empty()) return;
+      // Looked at before anything is sent, so that nothing leaves once a
+      // stop has been seen.
+      if (!interrupted_ && stopRequested && stopRequested()) interrupted_ = true;
+      if (!interrupted_) StartWhatMayStart();
+      if (waiting_.empty()) break;
       ResendOrGiveUpOverdue();
       if (waiting_.empty()) continue;
-      const auto now = Clock::now();
-      auto next = Clock::time_point::max();
-      for (const std::size_t i : waiting_) next = std::min(next, deadline_[i]);
-      const auto wait = std::chrono::ceil<std::chrono::milliseconds>(std::max(next - now, {}));
-      if (UdpSocket::WaitAnyReadable(sockets, wait, readable) != UdpSocket::Wait::kReadable)
-        continue;
-      for (std::size_t way = 0; way < ways_.size(); ++way) {
-        if (!readable[way]) continue;
-        while (ways_[way].socket.ReceiveBatch(received) == UdpSocket::Receive::kDatagram) {
-          for (std::size_t d = 0; d < received.Size(); ++d) {
-            if (!IsWithinProtocolSize(received.At(d))) continue;
-            TakeReply(way, received.BytesAt(d), received.At(d).from.address);
-          }
-        }
+      const std::size_t settledBefore = settled_;
+      const auto end = loop.Run(
+          [&] {
+            auto next = Clock::time_point::max();
+            for (const std::size_t i : waiting_) next = std::min(next, deadline_[i]);
+            return next;
+          },
+          [&](const ReceiveLoop::Arrival& arrival) {
+            TakeReply(arrival);
+            // A settled delivery may let another start.
+            return settled_ != settledBefore ? ReceiveLoop::Take::kEnough
+                                             : ReceiveLoop::Take::kMore;
+          },
+          interrupted_ ? noStop : stopRequested);
+      if (end == ReceiveLoop::End::kStopped) interrupted_ = true;
+      if (end == ReceiveLoop::End::kNoSocket) {
+        for (const std::size_t i : std::vector<std::size_t>(waiting_))
+          Settle(i, {DeliveryResult::kNoAnswer, {}});
       }
     }
+    // Asked to stop: what never went out stays unsent.
+    for (const std::size_t i : pending_) Settle(i, {DeliveryResult::kInterrupted, {}});
+    pending_.clear();
   }
 
   std::vector<DeliveryOutcome> TakeOutcomes() { return std::move(outcomes_); }
 
  private:
-  // The addresses a delivery's answer may come from.
+  AwaitedAnswer AwaitedOf(std::size_t i) const {
+    return {deliveries_[i].target, deliveries_[i].requestedStaticAddress, std::nullopt, wayOf_[i]};
+  }
+
+  // The addresses a delivery's answer may come from, each through its way.
   std::vector<std::uint64_t> KeysOf(std::size_t i) const {
-    std::vector<std::uint64_t> keys{KeyOf(wayOf_[i], deliveries_[i].target)};
-    const auto& requested = deliveries_[i].requestedStaticAddress;
-    if (requested && *requested != deliveries_[i].target)
-      keys.push_back(KeyOf(wayOf_[i], *requested));
+    std::vector<std::uint64_t> keys;
+    for (const std::uint32_t address : AnsweringAddresses(AwaitedOf(i)))
+      keys.push_back(KeyOf(wayOf_[i], address));
     return keys;
   }
 
@@ -141,12 +153,13 @@ class Batch {
     }
   }
 
+  // Once interrupted, nothing new goes out: an overdue request gives up.
   void ResendOrGiveUpOverdue() {
     const auto now = Clock::now();
     const std::vector<std::size_t> waiting = waiting_;
     for (const std::size_t i : waiting) {
       if (now < deadline_[i]) continue;
-      if (attempts_[i] < options_.attempts) {
+      if (!interrupted_ && attempts_[i] < options_.attempts) {
         Send(i);
       } else {
         Settle(i, {DeliveryResult::kNoAnswer, {}});
@@ -154,13 +167,14 @@ class Batch {
     }
   }
 
-  void TakeReply(std::size_t way, std::span<const std::uint8_t> datagram, std::uint32_t from) {
-    const auto result = DecodeSetConfigReply(datagram);
-    if (!result) return;
-    const auto awaited = awaited_.find(KeyOf(way, from));
+  void TakeReply(const ReceiveLoop::Arrival& arrival) {
+    const std::uint32_t from = arrival.from.address;
+    const auto awaited = awaited_.find(KeyOf(arrival.way, from));
     if (awaited == awaited_.end()) return;  // late, or not ours
-    Settle(awaited->second,
-           {*result != 0 ? DeliveryResult::kAccepted : DeliveryResult::kRefused, {}});
+    const std::size_t i = awaited->second;
+    const auto result = TakeSetResult(arrival.bytes, from, arrival.way, AwaitedOf(i));
+    if (!result) return;
+    Settle(i, {*result != 0 ? DeliveryResult::kAccepted : DeliveryResult::kRefused, {}});
   }
 
   void Settle(std::size_t i, DeliveryOutcome outcome) {
@@ -185,6 +199,7 @@ class Batch {
   std::vector<std::size_t> waiting_;
   std::unordered_map<std::uint64_t, std::size_t> awaited_;
   std::size_t settled_ = 0;
+  bool interrupted_ = false;
 };
 
 }  // namespace

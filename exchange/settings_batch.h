@@ -26,10 +26,11 @@ struct SettingsDelivery {
 };
 
 enum class DeliveryResult {
-  kAccepted,  // the device answered with a non-zero result word
-  kRefused,   // the device answered 0
-  kNoAnswer,  // nothing came from the device after every attempt
-  kNotSent,   // its way could not be opened or sent through
+  kAccepted,     // the device answered with a non-zero result word
+  kRefused,      // the device answered 0
+  kNoAnswer,     // nothing came from the device after every attempt
+  kNotSent,      // its way could not be opened or sent through
+  kInterrupted,  // a stop was asked for before its request went out; nothing was sent
 };
 
 struct DeliveryOutcome {
@@ -44,14 +45,18 @@ struct SettingsBatchOptions {
   std::chrono::milliseconds silence{1000};
   // ...and how often it is sent before the device counts as silent.
   int attempts = 2;
+  // When set, asked while the batch runs: once it says stop, nothing more is
+  // sent (no new request, no second attempt); the requests already out wait
+  // for their answers until their time is up, and the rest are not sent.
+  std::function<bool()> stopRequested;
 };
 
 // Sends many devices their settings at once over one socket per adapter,
 // bound to LOCAL_PORT, with at most `parallel` requests awaiting an answer.
 // A set-configuration reply names no device, so each is credited by its
-// sender: the request's target or the static address it asks for. Two
-// requests that could be answered from one address through one adapter never
-// wait at the same time, so no answer is credited to the wrong device.
+// sender and the way it came in through (see CreditOf). Two requests that
+// could be answered from one address through one adapter never wait at the
+// same time, so no answer is credited to the wrong device.
 //
 // `progress` hears the number of deliveries settled so far. Returns one
 // outcome per delivery, in order; `failure` says why, when no way could be

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <set>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -35,6 +36,15 @@ bool OpensWith(const std::vector<std::uint8_t>& bytes, std::uint32_t command) {
          LoadU32LE(bytes.data() + 4) == command;
 }
 
+bool SameMacText(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
 struct Arrival {
   std::vector<std::uint8_t> bytes;
   UdpSocket::Datagram datagram;
@@ -57,7 +67,7 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
   DeviceTable table;
   // The devices listed: a MAC text and the address it answered from.
   std::set<std::pair<std::string, std::string>> devices;
-  ReplyWatch watch{std::string_view(kListedMac)};
+  ReplyWatch watch{{target, std::nullopt, kListedMac, std::nullopt}};
   if (mode == Mode::kReboot) {
     table.AddDeviceRow({0, "10.0.0.1", "AB123456", kListedMac}, FormatIpv4(target));
     devices.emplace(kListedMac, FormatIpv4(target));
@@ -71,7 +81,7 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
     }
     const std::uint32_t from = arrival.datagram.from.address;
     const std::size_t rowsBefore = table.RowCount();
-    const int added = TakeDiscoveryReply(arrival.bytes, from, target, nullptr, table,
+    const int added = TakeDiscoveryReply(arrival.bytes, from, 0, nullptr, table,
                                          mode == Mode::kReboot ? &watch : nullptr);
     FUZZ_CHECK(added == 0 || added == 1);
     FUZZ_CHECK(table.RowCount() == rowsBefore + static_cast<std::size_t>(added));
@@ -82,9 +92,8 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
       continue;
     }
     FUZZ_CHECK((added == 1) == devices.emplace(record->macAddress, FormatIpv4(from)).second);
-    // After a broadcast every device was asked, so any reply is an answer.
-    answered =
-        answered || from == target || target == kAllOnesAddress || record->macAddress == kListedMac;
+    // The MAC is known, so only a reply carrying it is the device's answer.
+    answered = answered || SameMacText(record->macAddress, kListedMac);
     if (added == 0) continue;
     const DeviceTable::Row& row = table.RowAt(table.RowCount() - 1);
     FUZZ_CHECK(row[kColumnSequence] == std::to_string(table.RowCount()));
@@ -101,13 +110,13 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
 }
 
 void AwaitResult(FuzzedDataProvider& input, std::uint32_t target) {
-  const SetReplySource source{target == kAllOnesAddress, target, kRequestedStatic};
+  const AwaitedAnswer awaited{target, kRequestedStatic, std::nullopt, std::nullopt};
   while (input.remaining_bytes() > 0) {
     const Arrival arrival = NextArrival(input);
     if (!IsWithinProtocolSize(arrival.datagram)) continue;
     const std::uint32_t from = arrival.datagram.from.address;
-    const auto result = TakeSetResult(arrival.bytes, from, source);
-    const bool fromDevice = source.anySender || from == target || from == kRequestedStatic;
+    const auto result = TakeSetResult(arrival.bytes, from, 0, awaited);
+    const bool fromDevice = target == kAllOnesAddress || from == target || from == kRequestedStatic;
     FUZZ_CHECK(result.has_value() ==
                (fromDevice && OpensWith(arrival.bytes, CMD_SET_CONFIG_REPLY)));
     if (!result) continue;

@@ -13,9 +13,10 @@
 namespace brindlemoor {
 namespace {
 
-constexpr std::array kResultsInOrder = {ApplyResult::kChanged, ApplyResult::kWouldChange,
-                                        ApplyResult::kAlreadyAsAsked, ApplyResult::kFailed,
-                                        ApplyResult::kNotFound};
+constexpr std::array kResultsInOrder = {ApplyResult::kChanged,     ApplyResult::kNotVerified,
+                                        ApplyResult::kWouldChange, ApplyResult::kAlreadyAsAsked,
+                                        ApplyResult::kFailed,      ApplyResult::kNotFound,
+                                        ApplyResult::kInterrupted};
 
 std::string Text(std::string_view cp936) { return ReplaceControlCharacters(Cp936ToUtf8(cp936)); }
 
@@ -39,8 +40,9 @@ std::string Changes(const DeviceValues& before, const DeviceValues& asked) {
 }
 
 std::string DetailOf(const DeviceApplication& device) {
-  const bool changing =
-      device.result == ApplyResult::kChanged || device.result == ApplyResult::kWouldChange;
+  const bool changing = device.result == ApplyResult::kChanged ||
+                        device.result == ApplyResult::kNotVerified ||
+                        device.result == ApplyResult::kWouldChange;
   std::string detail = changing && device.before ? Changes(*device.before, device.asked) : "";
   if (!device.detail.empty()) {
     detail += (detail.empty() ? "" : " (") + ReplaceControlCharacters(device.detail) +
@@ -68,6 +70,10 @@ std::string_view ResultWords(ApplyResult result) {
       return "failed";
     case ApplyResult::kNotFound:
       return "not found";
+    case ApplyResult::kNotVerified:
+      return "accepted, not verified";
+    case ApplyResult::kInterrupted:
+      return "interrupted, not sent";
     case ApplyResult::kWouldChange:
       break;
   }
@@ -114,6 +120,7 @@ std::string FormatApplyReportJson(const ApplyRun& run) {
   }
   nlohmann::ordered_json report{{"devices", std::move(devices)}, {"summary", std::move(summary)}};
   if (run.networkFailure) report["network_failure"] = *run.networkFailure;
+  if (run.interrupted) report["interrupted"] = true;
   return report.dump(2) + '\n';
 }
 

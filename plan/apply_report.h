@@ -20,6 +20,7 @@ std::string ApplySummary(const ApplyRun& run);
 
 // The same as JSON: {"devices": [{"line", "mac", "live_ip", "adapter",
 // "result", "detail", "before", "asked", "after"}], "summary": {result: count}},
+// and "interrupted": true after a stop,
 // each set of values an object {"sn", "dhcp", "static_ip"} or null.
 std::string FormatApplyReportJson(const ApplyRun& run);
 

@@ -5,6 +5,7 @@
 #include <variant>
 
 #include "exchange/device_commands.h"
+#include "exchange/exchange_observer.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
 #include "res/messages.h"
@@ -71,11 +72,24 @@ std::string Shown(const DeviceValues& values) {
          Cp936ToUtf8(values.staticIp);
 }
 
+// Lets a scan end as soon as the run is asked to stop.
+class StopWatcher : public ExchangeObserver {
+ public:
+  explicit StopWatcher(const std::function<bool()>& stopRequested)
+      : stopRequested_(stopRequested) {}
+  bool StopRequested() const override { return stopRequested_ && stopRequested_(); }
+
+ private:
+  const std::function<bool()>& stopRequested_;
+};
+
 // Scans into `table`; the failure when the network cannot be used.
 std::optional<std::string> ScanInto(DeviceTable& table, const ApplyOptions& options,
                                     Notifier& notifier, std::string& troubles) {
   DeviceCommands commands(table, notifier, options.timing);
   commands.ChooseAdapters(options.adapters);
+  StopWatcher watcher(options.stopRequested);
+  commands.Observe(&watcher);
   const CommandOutcome outcome = commands.Scan();
   if (!outcome.detail.empty() && troubles.find(outcome.detail) == std::string::npos)
     troubles += (troubles.empty() ? "" : "; ") + outcome.detail;
@@ -85,6 +99,30 @@ std::optional<std::string> ScanInto(DeviceTable& table, const ApplyOptions& opti
 
 void Report(ApplyProgress* progress, ApplyStage stage, std::size_t done, std::size_t total) {
   if (progress) progress->OnProgress(stage, done, total);
+}
+
+// What a delivery came to when the run stopped before the check scan.
+void SettleUnchecked(DeviceApplication& device, const DeliveryOutcome& outcome) {
+  switch (outcome.result) {
+    case DeliveryResult::kAccepted:
+      device.result = ApplyResult::kNotVerified;
+      return;
+    case DeliveryResult::kInterrupted:
+      device.result = ApplyResult::kInterrupted;
+      return;
+    case DeliveryResult::kRefused:
+      device.result = ApplyResult::kFailed;
+      device.detail = "the device refused the settings";
+      return;
+    case DeliveryResult::kNoAnswer:
+      device.result = ApplyResult::kFailed;
+      device.detail = "no answer; interrupted before the check scan";
+      return;
+    case DeliveryResult::kNotSent:
+      break;
+  }
+  device.result = ApplyResult::kFailed;
+  device.detail = outcome.detail;
 }
 
 }  // namespace
@@ -103,6 +141,13 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
   DeviceTable found;
   run.networkFailure = ScanInto(found, options, notifier, run.troubles);
   if (run.networkFailure) return run;
+  const auto stopRequested = [&] { return options.stopRequested && options.stopRequested(); };
+  if (stopRequested()) {
+    // The scan was cut short: no device is sent anything.
+    run.interrupted = true;
+    for (DeviceApplication& device : run.devices) device.result = ApplyResult::kInterrupted;
+    return run;
+  }
 
   // Who gets which record, and through which adapter.
   std::vector<SettingsDelivery> deliveries;
@@ -151,8 +196,10 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
 
   Report(progress, ApplyStage::kSending, 0, deliveries.size());
   std::string failure;
+  SettingsBatchOptions batch = options.batch;
+  batch.stopRequested = options.stopRequested;
   const std::vector<DeliveryOutcome> outcomes = DeliverSettings(
-      deliveries, options.batch,
+      deliveries, batch,
       [&](std::size_t done) { Report(progress, ApplyStage::kSending, done, deliveries.size()); },
       failure);
   if (!failure.empty()) {
@@ -164,18 +211,28 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     return run;
   }
 
-  Report(progress, ApplyStage::kVerifying, 0, 0);
   DeviceTable after;
-  const auto verifyFailure = ScanInto(after, options, notifier, run.troubles);
+  std::optional<std::string> verifyFailure;
+  if (!stopRequested()) {
+    Report(progress, ApplyStage::kVerifying, 0, 0);
+    verifyFailure = ScanInto(after, options, notifier, run.troubles);
+  }
+  // A check scan cut short proves nothing either way.
+  run.interrupted = stopRequested();
   const auto rowsAfter = RowsByMac(after);
   for (std::size_t d = 0; d < deliveredDevice.size(); ++d) {
     DeviceApplication& device = run.devices[deliveredDevice[d]];
+    if (run.interrupted) {
+      SettleUnchecked(device, outcomes[d]);
+      continue;
+    }
     device.result = ApplyResult::kFailed;
     switch (outcomes[d].result) {
       case DeliveryResult::kRefused:
         device.detail = "the device refused the settings";
         continue;
       case DeliveryResult::kNotSent:
+      case DeliveryResult::kInterrupted:  // not without a stop, which is settled above
         device.detail = outcomes[d].detail;
         continue;
       case DeliveryResult::kAccepted:
@@ -209,7 +266,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
 }
 
 bool AllApplied(const ApplyRun& run) {
-  return !run.networkFailure &&
+  return !run.networkFailure && !run.interrupted &&
          std::none_of(run.devices.begin(), run.devices.end(), [](const DeviceApplication& d) {
            return d.result == ApplyResult::kFailed || d.result == ApplyResult::kNotFound;
          });

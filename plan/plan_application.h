@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +28,8 @@ enum class ApplyResult {
   kFailed,          // refused, silent, or not showing the values asked for afterwards
   kNotFound,        // no device with the plan's MAC answered the scan
   kWouldChange,     // a dry run: this device would be sent its values
+  kNotVerified,     // accepted, but the run was interrupted before the check scan
+  kInterrupted,     // the run was interrupted before its values were sent; nothing was sent
 };
 
 // What became of one device of the plan.
@@ -57,6 +60,10 @@ struct ApplyOptions {
   // The adapters the scans go out of; none for every one that can broadcast.
   std::vector<NetworkAdapter> adapters;
   ExchangeTiming timing;
+  // When set, asked while the run goes on: once it says stop, nothing more
+  // is sent, the answers already due are awaited and the check scan is
+  // skipped.
+  std::function<bool()> stopRequested;
 };
 
 struct ApplyRun {
@@ -64,7 +71,8 @@ struct ApplyRun {
   // Why a scan or the sending could not use the network at all; then no
   // result stands but those before it.
   std::optional<std::string> networkFailure;
-  std::string troubles;  // ways that failed while others worked
+  std::string troubles;      // ways that failed while others worked
+  bool interrupted = false;  // a stop was asked for; the results stand as far as they got
   // Lines whose MAC several devices answered with; while there are any,
   // nothing was sent.
   std::vector<PlanRefusal> refusals;
@@ -76,7 +84,8 @@ struct ApplyRun {
 ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& options,
                    Notifier& notifier, ApplyProgress* progress = nullptr);
 
-// True when every device changed, already was as asked or would change.
+// True when every device changed, already was as asked or would change, and
+// the run was not interrupted.
 bool AllApplied(const ApplyRun& run);
 
 }  // namespace brindlemoor

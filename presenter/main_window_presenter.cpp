@@ -44,14 +44,9 @@ void MainWindowPresenter::OnSetConfig() {
   if (!row)
     return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
   // The row as it stands at the press; the command works on a copy.
-  RowSettings settings = table_.ReadRow(*row);
-  Start(
-      [settings = std::move(settings)](DeviceCommands& commands) {
-        std::vector<NetworkAdapter> through;
-        if (settings.adapter) through.push_back(*settings.adapter);
-        return commands.SendSettings(settings.record, settings.target, std::move(through));
-      },
-      CommandState::kSending);
+  Start([settings = table_.ReadRow(*row)](
+            DeviceCommands& commands) { return commands.SetConfig(settings); },
+        CommandState::kSending);
 }
 
 void MainWindowPresenter::OnReboot() {
@@ -59,12 +54,8 @@ void MainWindowPresenter::OnReboot() {
   const auto row = view_.SelectedRow();
   if (!row)
     return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
-  std::string target = table_.Cell(*row, kColumnLiveIp);
-  std::string mac = table_.Cell(*row, kColumnMac);
-  std::vector<NetworkAdapter> through;
-  if (const NetworkAdapter* adapter = table_.AdapterOf(*row)) through.push_back(*adapter);
-  Start([target = std::move(target), mac = std::move(mac), through = std::move(through)](
-            DeviceCommands& commands) { return commands.RebootDevice(target, mac, through); },
+  Start([settings =
+             table_.ReadRow(*row)](DeviceCommands& commands) { return commands.Reboot(settings); },
         CommandState::kSending);
 }
 

@@ -19,6 +19,18 @@ inline constexpr std::string_view kSuccess = "Success!";
 inline constexpr std::string_view kFail = "Fail!";
 inline constexpr std::string_view kRebootSuccess = "Success，please scan again in a short while!";
 inline constexpr std::string_view kFormatError = "Format error！";
+inline constexpr std::string_view kScanInterrupted =
+    "Interrupted: the scan was stopped before its end; nothing is listed.";
+inline constexpr std::string_view kApplyInterrupted =
+    "Interrupted: no further settings were sent and the check scan was skipped; the results "
+    "stand as far as the run got.";
+// A restart meant for the device with MAC `asked` was answered from its
+// address by the device with MAC `answered`.
+inline std::string AnotherDeviceAnswered(std::string_view address, std::string_view answered,
+                                         std::string_view asked) {
+  return "the device answering at " + std::string(address) + " has MAC " + std::string(answered) +
+         ", not " + std::string(asked);
+}
 // Its second line says why: which step failed, on which file.
 inline constexpr std::string_view kExportFailed = "Export failed!";
 

@@ -3,11 +3,15 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <signal.h>
+
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iostream>
@@ -103,18 +107,31 @@ std::vector<std::string> SetByDeviceCommand(const std::string& mac) {
   return arguments;
 }
 
+// Whether a SIGINT sent to `pid` still waits to be delivered.
+bool SigintPending(int pid) {
+  std::ifstream status("/proc/" + std::to_string(pid) + "/status");
+  for (std::string line; std::getline(status, line);) {
+    if (line.rfind("SigPnd:", 0) != 0 && line.rfind("ShdPnd:", 0) != 0) continue;
+    const unsigned long long mask = std::stoull(line.substr(line.find(':') + 1), nullptr, 16);
+    if (mask & (1ull << (SIGINT - 1))) return true;
+  }
+  return false;
+}
+
 class CliTest : public ::testing::Test {
  protected:
   void TearDown() override {
     if (simulator_) simulator_->Stop();
   }
 
-  void StartDevices(std::vector<SimulatedDevice> devices, sim::FaultOptions faults = {}) {
+  void StartDevices(std::vector<SimulatedDevice> devices, sim::FaultOptions faults = {},
+                    std::chrono::milliseconds jitter = {}) {
     devices_ = devices;
     sim::SimulatorOptions options;
     options.count = devices.size();
     options.firstAddress = kFirstDeviceAddress;
     options.faults = std::move(faults);
+    options.jitter = jitter;
     simulator_ = std::make_unique<DeviceSimulator>(options, std::move(devices));
     std::string error;
     ASSERT_TRUE(simulator_->Start(&error)) << error;
@@ -127,6 +144,32 @@ class CliTest : public ::testing::Test {
   static ProcessResult RunCli(std::vector<std::string> arguments,
                               const std::optional<std::string>& stdoutFile = std::nullopt) {
     return tests::RunCli(std::move(arguments), stdoutFile);
+  }
+
+  // Runs the tool and, once `due` holds, sends it SIGINT `times` times in a
+  // row; `atInterrupt` is called just before, to note what the devices got.
+  ProcessResult RunCliInterrupted(std::vector<std::string> arguments,
+                                  const std::function<bool()>& due, int times = 1,
+                                  const std::function<void()>& atInterrupt = {}) {
+    std::atomic<int> pid{0};
+    std::atomic<bool> ended{false};
+    std::thread interrupter([&] {
+      while (pid == 0 || !due()) {
+        if (ended) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      if (atInterrupt) atInterrupt();
+      for (int i = 0; i < times; ++i) {
+        // Two signals pending at once would be one.
+        while (i > 0 && SigintPending(pid)) std::this_thread::yield();
+        kill(pid, SIGINT);
+      }
+    });
+    ProcessResult result =
+        tests::RunCli(std::move(arguments), std::nullopt, [&](int started) { pid = started; });
+    ended = true;
+    interrupter.join();
+    return result;
   }
 
   std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
@@ -724,6 +767,23 @@ TEST_F(CliTest, RebootFailsWhenOnlyAnotherDeviceAnswers) {
   }
 }
 
+// The address now belongs to another device: its answer is not the one asked
+// for, and the failure names both MACs.
+TEST_F(CliTest, RebootFailsWhenTheTargetAnswersWithAnotherMac) {
+  StartDevices(3);
+  const ProcessResult result =
+      RunCli({"reboot", "--target", "198.18.1.2", "--mac", "02:00:00:00:00:03"});
+  EXPECT_EQ(result.exitCode, 1);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string(messages::kFail) +
+                            " (the device answering at 198.18.1.2 has MAC 02:00:00:00:00:02, not "
+                            "02:00:00:00:00:03)\n");
+  const auto requests = Requests();
+  ASSERT_EQ(requests.size(), 1u);
+  EXPECT_TRUE(IsPacketOf(requests[0].bytes, CMD_REBOOT));
+  EXPECT_EQ(requests[0].to, kFirstDeviceAddress + 1);
+}
+
 class CliRebootTest : public CliTest, public ::testing::WithParamInterface<bool> {};
 
 TEST_P(CliRebootTest, SucceedsWhenTheDeviceAnswers) {
@@ -785,7 +845,8 @@ TEST_F(CliTest, HelpExitsWithZero) {
     // What each exit status means, as the other tests find it.
     EXPECT_NE(result.out.find("Exit status: 0 done, 1 the device failed or did not answer, or the "
                               "network could not be used, or the output could not be written, 2 "
-                              "command line or value refused (nothing sent).\n"),
+                              "command line or value refused (nothing sent), 130 scan or apply "
+                              "stopped by Ctrl+C.\n"),
               std::string::npos)
         << result.out;
     EXPECT_EQ(result.err, "");
@@ -1139,6 +1200,124 @@ TEST_F(CliTest, ApplyDryRunShowsThePlanAndSendsNoSettings) {
   EXPECT_EQ(result.err, "1 would change, 1 already as asked\n");
   EXPECT_EQ(SetRequestCount(Requests()), 0u);
   EXPECT_FALSE(Requests().empty()) << "it scanned";
+}
+
+// --- Ctrl+C ---
+
+// Signals reach the tool itself only when it runs without a runner.
+#define SKIP_UNDER_A_RUNNER()                                               \
+  do {                                                                      \
+    const char* runner = std::getenv("BRINDLEMOOR_CLI_COMMAND");            \
+    if (runner && *runner) GTEST_SKIP() << "SIGINT would reach the runner"; \
+  } while (false)
+
+class CliInterruptTest : public CliTest {
+ protected:
+  static constexpr std::size_t kDevices = 50;
+  static constexpr std::size_t kParallel = 4;
+
+  // Every device a new serial number; replies come up to 300 ms late, so
+  // that the sending takes a while.
+  std::string StartDevicesAndPlan() {
+    StartDevices(sim::MakeDevices(kDevices, kFirstDeviceAddress), {},
+                 std::chrono::milliseconds(300));
+    std::string plan = "MAC,SN,DHCP,STATIC IP\n";
+    for (const SimulatedDevice& device : devices_) {
+      plan += device.settings.macAddress + ",NEWSN" + device.settings.serialNumber.substr(5) +
+              ",0," + device.settings.staticIp + "\n";
+    }
+    return dir_.Write("plan.csv", plan).string();
+  }
+
+  std::vector<std::string> Apply(const std::string& planPath) const {
+    return {"apply", planPath, "--parallel", std::to_string(kParallel), "--report", ReportPath()};
+  }
+  std::string ReportPath() const { return (dir_.path() / "report.json").string(); }
+
+  tests::TempDir dir_;
+};
+
+// Interrupted while sending: nothing more goes out, the answers already due
+// are awaited, the check scan is skipped, and the table, the report and the
+// summary say what became of each device.
+//
+// "Nothing more" exactly: once the stop is seen no request leaves, neither a
+// new one nor a second attempt. Between the signal and the moment the tool
+// looks (one pass of its receive loop) a reply may still let a request start:
+// at most one per request then awaiting its answer.
+TEST_F(CliInterruptTest, ApplyReportsWhatItDidAndSendsNothingMore) {
+  SKIP_UNDER_A_RUNNER();
+  const std::string planPath = StartDevicesAndPlan();
+  std::size_t setsAtInterrupt = 0;
+  const ProcessResult result = RunCliInterrupted(
+      Apply(planPath), [&] { return SetRequestCount(Requests()) >= 12; }, 1,
+      [&] { setsAtInterrupt = SetRequestCount(Requests()); });
+  EXPECT_EQ(result.exitCode, 130) << result.err;
+  EXPECT_THAT(result.err, testing::HasSubstr(std::string(messages::kApplyInterrupted) + "\n"));
+
+  std::ifstream reportFile(ReportPath());
+  ASSERT_TRUE(reportFile) << "no report";
+  const auto report = nlohmann::json::parse(reportFile);
+  EXPECT_EQ(report["interrupted"], true);
+  ASSERT_EQ(report["devices"].size(), kDevices);
+
+  // What each device got, at the devices' end.
+  const auto requests = Requests();
+  std::map<std::uint32_t, std::size_t> setsTo;
+  for (const auto& request : requests) {
+    if (IsPacketOf(request.bytes, CMD_SET_CONFIG)) ++setsTo[request.to];
+  }
+  std::map<std::string, std::size_t> results;
+  for (std::size_t i = 0; i < kDevices; ++i) {
+    const auto& device = report["devices"][i];
+    const std::string outcome = device["result"];
+    ++results[outcome];
+    SCOPED_TRACE(device.dump());
+    const std::size_t sets = setsTo[devices_[i].address];
+    if (outcome == "interrupted, not sent") {
+      EXPECT_EQ(sets, 0u);
+      EXPECT_EQ(simulator_->Devices()[i].settings, devices_[i].settings);
+    } else {
+      // Sent once: no second attempt after the stop, and none was due before.
+      EXPECT_EQ(sets, 1u);
+      EXPECT_EQ(outcome, "accepted, not verified");
+      EXPECT_EQ(simulator_->Devices()[i].settings.serialNumber.substr(0, 5), "NEWSN");
+    }
+    // The table has the same result on the device's line.
+    EXPECT_THAT(result.out, testing::HasSubstr(std::string(device["mac"]) + "  "));
+  }
+  EXPECT_GT(results["interrupted, not sent"], 0u);
+  EXPECT_GE(results["accepted, not verified"], setsAtInterrupt);
+  EXPECT_LE(SetRequestCount(requests), setsAtInterrupt + kParallel);
+  // The check scan was skipped: the last request is a set-configuration.
+  EXPECT_TRUE(IsPacketOf(requests.back().bytes, CMD_SET_CONFIG));
+  EXPECT_THAT(result.err, testing::EndsWith(std::to_string(results["accepted, not verified"]) +
+                                            " accepted, not verified, " +
+                                            std::to_string(results["interrupted, not sent"]) +
+                                            " interrupted, not sent\n"));
+}
+
+// A second Ctrl+C ends the tool at once: no table, no report.
+TEST_F(CliInterruptTest, ASecondInterruptEndsApplyAtOnce) {
+  SKIP_UNDER_A_RUNNER();
+  const std::string planPath = StartDevicesAndPlan();
+  const ProcessResult result = RunCliInterrupted(
+      Apply(planPath), [&] { return SetRequestCount(Requests()) >= 2; }, 2);
+  EXPECT_EQ(result.exitCode, 130) << result.err;
+  EXPECT_EQ(result.out, "");
+  EXPECT_FALSE(std::filesystem::exists(ReportPath()));
+}
+
+// A scan cut short lists nothing, which could pass for the whole network,
+// and says why; its second pass is not sent.
+TEST_F(CliInterruptTest, ScanListsNothingAndSaysItWasInterrupted) {
+  SKIP_UNDER_A_RUNNER();
+  StartDevices(3);
+  const ProcessResult result = RunCliInterrupted({"scan"}, [&] { return !Requests().empty(); });
+  EXPECT_EQ(result.exitCode, 130);
+  EXPECT_EQ(result.out, "");
+  EXPECT_EQ(result.err, std::string(messages::kScanInterrupted) + "\n");
+  EXPECT_EQ(Requests().size(), 1u);
 }
 
 }  // namespace

@@ -20,10 +20,11 @@ std::vector<std::string> CliCommand() {
 }  // namespace
 
 ProcessResult RunCli(std::vector<std::string> arguments,
-                     const std::optional<std::string>& stdoutFile) {
+                     const std::optional<std::string>& stdoutFile,
+                     const std::function<void(int pid)>& started) {
   static const std::vector<std::string> command = CliCommand();
   arguments.insert(arguments.begin(), command.begin(), command.end());
-  ProcessResult result = RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
+  ProcessResult result = RunProcess(arguments, std::chrono::seconds(60), stdoutFile, started);
   // The tool names the reason of every failure. Under a runner (Wine), a
   // rare start-up failure of the runner itself ends with status 1 and no
   // word before the tool ran: that one is run once more.

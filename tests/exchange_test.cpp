@@ -14,6 +14,7 @@
 #include "exchange/device_commands.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/target_address.h"
+#include "exchange/receive_loop.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "res/messages.h"
@@ -105,6 +106,43 @@ ExchangeRun Exchange(DeviceTable& table, std::string_view target, std::uint32_t 
   const auto start = Clock::now();
   const int result = SendDeviceCommand(table, target, command, body, context);
   return {result, Clock::now() - start, context.networkFailure};
+}
+
+// The one wait of every exchange, with more datagrams waiting than it takes
+// at once: a deadline that passes, or a stop asked for, ends it with the
+// rest still unread.
+TEST(ReceiveLoopTest, EndsWhileDatagramsStillWait) {
+  enum class Ending { kDeadlinePasses, kStopIsAsked };
+  for (const Ending ending : {Ending::kDeadlinePasses, Ending::kStopIsAsked}) {
+    SocketLibrary library;
+    UdpSocket receiver;
+    ASSERT_TRUE(receiver.Open());
+    receiver.EnlargeReceiveBuffer(kReceiveBufferRequest);
+    ASSERT_TRUE(receiver.Bind({kToolAddress, LOCAL_PORT}));
+    Peer flood(HostAddress(2));
+    const Bytes junk(8, 0x5A);
+    for (std::size_t i = 0; i < 4 * kReceiveBatchSize; ++i) flood.SendToTool(junk);
+    ASSERT_EQ(receiver.WaitReadable(10s), UdpSocket::Wait::kReadable);
+
+    ReceiveLoop loop({&receiver});
+    std::size_t handled = 0;
+    const auto end = loop.Run(
+        [&] {
+          return ending == Ending::kDeadlinePasses && handled > 0
+                     ? ReceiveLoop::Clock::time_point::min()
+                     : ReceiveLoop::Clock::time_point::max();
+        },
+        [&](const ReceiveLoop::Arrival&) {
+          ++handled;
+          return ReceiveLoop::Take::kMore;
+        },
+        [&] { return ending == Ending::kStopIsAsked && handled > 0; });
+    EXPECT_EQ(end, ending == Ending::kDeadlinePasses ? ReceiveLoop::End::kDeadline
+                                                     : ReceiveLoop::End::kStopped);
+    EXPECT_GT(handled, 0u);
+    EXPECT_LE(handled, kReceiveBatchSize);
+    EXPECT_EQ(receiver.WaitReadable(0ms), UdpSocket::Wait::kReadable);
+  }
 }
 
 TEST(Discovery, ListsEveryDeviceOnceWithItsLiveAddress) {
@@ -432,7 +470,7 @@ TEST_F(CommandsTest, SetSendsTheSelectedRowAsItShows) {
   table.SetCell(1, kColumnSerialNumber, "NEWSN001");
   table.SetCell(1, kColumnStaticIp, "10.9.8.7");
   table.SetCell(1, kColumnDhcp, "1");
-  const auto outcome = commands.SetConfig(1);
+  const auto outcome = commands.SetConfig(table.ReadRow(1));
   EXPECT_EQ(outcome.message, messages::kSuccess);
   const auto requests = simulator->Requests();
   ASSERT_EQ(requests.size(), 3u);
@@ -449,7 +487,6 @@ TEST_F(CommandsTest, SetOutcomes) {
   Simulator simulator(1);
   struct Case {
     const char* name;
-    std::optional<std::size_t> row;
     int column;
     std::string text;
     CommandStatus status;
@@ -457,36 +494,32 @@ TEST_F(CommandsTest, SetOutcomes) {
     std::string detail;
   };
   const Case cases[] = {
-      {"nothing selected", std::nullopt, kColumnDhcp, "1", CommandStatus::kNothingSelected,
-       messages::kSelectDevice, ""},
-      {"static address too long for its field", 0, kColumnStaticIp, "00000000000010.1",
+      {"static address too long for its field", kColumnStaticIp, "00000000000010.1",
        CommandStatus::kRefusedInput, messages::kFormatError,
        "STATIC IP is 16 bytes long; at most 15 fit"},
-      {"serial filled to full width by the device", 0, kColumnSerialNumber, "ABCDEFGHIJKL",
+      {"serial filled to full width by the device", kColumnSerialNumber, "ABCDEFGHIJKL",
        CommandStatus::kRefusedInput, messages::kFormatError, "SN is 12 bytes long; at most 11 fit"},
-      {"device refuses the settings", 0, kColumnStaticIp, "abc", CommandStatus::kFailed,
+      {"device refuses the settings", kColumnStaticIp, "abc", CommandStatus::kFailed,
        messages::kFail, ""},
-      {"live address that is no address", 0, kColumnLiveIp, "hello",
-       CommandStatus::kNetworkUnusable, messages::kFail,
-       "Cannot send to hello: not an IPv4 address"},
-      {"no device at the address", 0, kColumnLiveIp, "198.18.1.50", CommandStatus::kFailed,
+      {"live address that is no address", kColumnLiveIp, "hello", CommandStatus::kNetworkUnusable,
+       messages::kFail, "Cannot send to hello: not an IPv4 address"},
+      {"no device at the address", kColumnLiveIp, "198.18.1.50", CommandStatus::kFailed,
        messages::kFail, ""},
       // The row names no adapter: the routes lead out of v0, to nobody.
-      {"address on no adapter's network", 0, kColumnLiveIp, "203.0.113.9", CommandStatus::kFailed,
+      {"address on no adapter's network", kColumnLiveIp, "203.0.113.9", CommandStatus::kFailed,
        messages::kFail, messages::NotOnAnyAdapterNetwork("203.0.113.9")},
-      {"the row as listed", 0, kColumnDhcp, "0", CommandStatus::kSuccess, messages::kSuccess, ""},
+      {"the row as listed", kColumnDhcp, "0", CommandStatus::kSuccess, messages::kSuccess, ""},
   };
   for (const auto& c : cases) {
     table.Clear();
     table.AddDeviceRow(simulator->Devices().at(0).settings, "198.18.1.1");
     table.SetCell(0, c.column, c.text);
     const auto before = simulator->Requests().size();
-    const CommandOutcome outcome = commands.SetConfig(c.row);
+    const CommandOutcome outcome = commands.SetConfig(table.ReadRow(0));
     EXPECT_EQ(outcome.status, c.status) << c.name;
     EXPECT_EQ(outcome.message, c.message) << c.name;
     EXPECT_EQ(outcome.detail, c.detail) << c.name;
-    const bool sent =
-        c.status != CommandStatus::kNothingSelected && c.status != CommandStatus::kRefusedInput;
+    const bool sent = c.status != CommandStatus::kRefusedInput;
     EXPECT_EQ(simulator->Requests().size() > before, sent && c.column != kColumnLiveIp) << c.name;
   }
 }
@@ -494,7 +527,7 @@ TEST_F(CommandsTest, SetOutcomes) {
 TEST_F(CommandsTest, RebootSucceedsWhenTheListedDeviceAnswers) {
   Simulator simulator(2, 500ms);
   commands.Scan();
-  const auto outcome = commands.Reboot(1);
+  const auto outcome = commands.Reboot(table.ReadRow(1));
   EXPECT_EQ(outcome.message, messages::kRebootSuccess);
   EXPECT_EQ(table.RowCount(), 2u);
   EXPECT_EQ(simulator->Requests().back().to, HostAddress(2));
@@ -508,6 +541,7 @@ TEST_F(CommandsTest, RebootOutcomes) {
     std::function<void()> answer;
     std::string_view message;
     std::size_t added;
+    std::string detail = "";
   };
   const Case cases[] = {
       {"no answer", [] {}, messages::kFail, 0},
@@ -522,13 +556,25 @@ TEST_F(CommandsTest, RebootOutcomes) {
        messages::kFail, 1},
       {"listed stranger answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:03")); },
        messages::kFail, 0},
+      // The address now belongs to another device: its answer is not the row's.
+      {"another device answers from the target address",
+       [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:03")); }, messages::kFail, 0,
+       "the device answering at 198.18.1.1 has MAC 00:00:00:00:00:03, not 00:00:00:00:00:01"},
+      {"another device, then the row's own from its new address",
+       [&] {
+         device.SendToTool(DiscoveryReply("00:00:00:00:00:04"));
+         other.SendToTool(DiscoveryReply("00:00:00:00:00:01"));
+       },
+       messages::kRebootSuccess, 1},
   };
   for (const auto& c : cases) {
     table.Clear();
     table.AddDeviceRow({0, "", "", "00:00:00:00:00:01"}, "198.18.1.1");
     table.AddDeviceRow({0, "", "", "00:00:00:00:00:03"}, "198.18.1.2");
     Later answer(200ms, c.answer);
-    EXPECT_EQ(commands.Reboot(0).message, c.message) << c.name;
+    const CommandOutcome outcome = commands.Reboot(table.ReadRow(0));
+    EXPECT_EQ(outcome.message, c.message) << c.name;
+    EXPECT_EQ(outcome.detail, c.detail) << c.name;
     EXPECT_EQ(table.RowCount(), 2 + c.added) << c.name;
     EXPECT_EQ(device.Receive(100ms).has_value(), true) << c.name;
   }
@@ -604,10 +650,6 @@ TEST_F(CommandsTest, FindDeviceOfANetworkThatCannotBeUsedSaysWhy) {
   EXPECT_EQ(search.scan.status, CommandStatus::kNetworkUnusable);
   EXPECT_THAT(search.scan.message, testing::StartsWith("Cannot listen on UDP port 8011: "));
   EXPECT_TRUE(search.rows.empty());
-}
-
-TEST_F(CommandsTest, RebootWithNothingSelected) {
-  EXPECT_EQ(commands.Reboot(std::nullopt).message, messages::kSelectDevice);
 }
 
 }  // namespace

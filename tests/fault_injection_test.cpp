@@ -93,11 +93,57 @@ TEST(JunkDatagrams, NoneIsEverTakenForAReply) {
         continue;
       }
       DeviceTable table;
-      ReplyWatch watch{std::string_view("02:00:00:00:00:01")};
-      EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, kDevice, nullptr, table, &watch), 0);
+      ReplyWatch watch{{kDevice, std::nullopt, "02:00:00:00:00:01", std::nullopt}};
+      EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, 0, nullptr, table, &watch), 0);
       EXPECT_FALSE(watch.answered);
-      EXPECT_EQ(TakeSetResult(junk, kDevice, {true, kDevice, std::nullopt}), std::nullopt);
+      EXPECT_FALSE(watch.otherMac);
+      EXPECT_EQ(TakeSetResult(junk, kDevice, 0, {kAllOnesAddress, std::nullopt, std::nullopt, 0}),
+                std::nullopt);
     }
+  }
+}
+
+// The one rule for whose reply answers a request, for every kind of request.
+TEST(ReplyCredit, WhoseReplyCounts) {
+  constexpr std::uint32_t kOther = 0xC6120102;      // 198.18.1.2
+  constexpr std::uint32_t kRequested = 0xC6120163;  // 198.18.1.99
+  const AwaitedAnswer set{kDevice, kRequested, std::nullopt, 1};
+  const AwaitedAnswer broadcast{kAllOnesAddress, std::nullopt, std::nullopt, std::nullopt};
+  const AwaitedAnswer reboot{kDevice, std::nullopt, "02:00:00:00:00:0a", std::nullopt};
+  const AwaitedAnswer rebootWithoutMac{kDevice, std::nullopt, std::nullopt, std::nullopt};
+  struct Case {
+    const char* name;
+    const AwaitedAnswer& awaited;
+    std::uint32_t from;
+    std::size_t way;
+    std::optional<std::string_view> mac;
+    Credit credit;
+  };
+  const Case cases[] = {
+      {"set: from the target", set, kDevice, 1, std::nullopt, Credit::kItsAnswer},
+      {"set: from the static address asked for", set, kRequested, 1, std::nullopt,
+       Credit::kItsAnswer},
+      {"set: from another address", set, kOther, 1, std::nullopt, Credit::kNotItsAnswer},
+      {"set: from the target, through another way", set, kDevice, 0, std::nullopt,
+       Credit::kNotItsAnswer},
+      {"broadcast: anyone", broadcast, kOther, 3, std::nullopt, Credit::kItsAnswer},
+      {"reboot: its MAC from the target", reboot, kDevice, 0, "02:00:00:00:00:0a",
+       Credit::kItsAnswer},
+      {"reboot: its MAC in other case", reboot, kDevice, 0, "02:00:00:00:00:0A",
+       Credit::kItsAnswer},
+      {"reboot: its MAC from a new address", reboot, kOther, 0, "02:00:00:00:00:0a",
+       Credit::kItsAnswer},
+      {"reboot: another MAC from the target", reboot, kDevice, 0, "02:00:00:00:00:0b",
+       Credit::kAnotherDevice},
+      {"reboot: another MAC from elsewhere", reboot, kOther, 0, "02:00:00:00:00:0b",
+       Credit::kNotItsAnswer},
+      {"reboot without a MAC: from the target", rebootWithoutMac, kDevice, 0, "02:00:00:00:00:0b",
+       Credit::kItsAnswer},
+      {"reboot without a MAC: from elsewhere", rebootWithoutMac, kOther, 0, "02:00:00:00:00:0a",
+       Credit::kNotItsAnswer},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(CreditOf(c.awaited, c.from, c.way, c.mac), c.credit) << c.name;
   }
 }
 

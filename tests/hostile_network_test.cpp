@@ -257,7 +257,7 @@ TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
     const auto shown = table.ReadRow(0).record;
     const auto requestsBefore = simulator->Requests().size();
 
-    EXPECT_EQ(commands.SetConfig(0).message, c.message) << c.fault;
+    EXPECT_EQ(commands.SetConfig(table.ReadRow(0)).message, c.message) << c.fault;
     const auto requests = simulator->Requests();
     if (c.message == messages::kFormatError) {
       EXPECT_EQ(requests.size(), requestsBefore) << c.fault;
@@ -303,8 +303,9 @@ TEST_P(CommandUnderFaultTest, ReportsWhatTheDeviceItselfAnswered) {
   SilentNotifier notifier;
   DeviceCommands commands(table, notifier);
   const auto start = Clock::now();
-  const CommandOutcome outcome =
-      test.command == Command::kSet ? commands.SetConfig(0) : commands.Reboot(0);
+  const CommandOutcome outcome = test.command == Command::kSet
+                                     ? commands.SetConfig(table.ReadRow(0))
+                                     : commands.Reboot(table.ReadRow(0));
   EXPECT_LT(Clock::now() - start, ExchangeTiming{}.overallBound + 2s);
 
   EXPECT_EQ(outcome.message, test.message);

@@ -217,9 +217,9 @@ TEST_F(MultiLanTest, SetAndRebootReachADeviceOnTheThirdLan) {
   ASSERT_TRUE(row);
   table.SetCell(*row, kColumnStaticIp, "198.19.7.7");
 
-  const CommandOutcome set = commands.SetConfig(row);
+  const CommandOutcome set = commands.SetConfig(table.ReadRow(*row));
   EXPECT_EQ(set.status, CommandStatus::kSuccess) << set.message << " " << set.detail;
-  const CommandOutcome reboot = commands.Reboot(row);
+  const CommandOutcome reboot = commands.Reboot(table.ReadRow(*row));
   EXPECT_EQ(reboot.status, CommandStatus::kSuccess) << reboot.message << " " << reboot.detail;
 
   const auto requests = lans_[2]->Requests();
@@ -247,7 +247,8 @@ TEST_F(MultiLanTest, FailureNamesAnAddressOutsideTheAdaptersNetwork) {
   const auto row = RowOf(table, FirstDeviceAddress(3));
   ASSERT_TRUE(row);
   table.SetCell(*row, kColumnLiveIp, "198.19.200.200");  // nobody there
-  for (const CommandOutcome& outcome : {commands.SetConfig(row), commands.Reboot(row)}) {
+  for (const CommandOutcome& outcome :
+       {commands.SetConfig(table.ReadRow(*row)), commands.Reboot(table.ReadRow(*row))}) {
     EXPECT_EQ(outcome.status, CommandStatus::kFailed);
     EXPECT_EQ(outcome.message, messages::kFail);
     EXPECT_EQ(outcome.detail,
@@ -257,7 +258,7 @@ TEST_F(MultiLanTest, FailureNamesAnAddressOutsideTheAdaptersNetwork) {
   const auto inside = RowOf(table, FirstDeviceAddress(2));
   ASSERT_TRUE(inside);
   table.SetCell(*inside, kColumnLiveIp, "198.18.100.100");
-  const CommandOutcome outcome = commands.SetConfig(inside);
+  const CommandOutcome outcome = commands.SetConfig(table.ReadRow(*inside));
   EXPECT_EQ(outcome.status, CommandStatus::kFailed);
   EXPECT_EQ(outcome.detail, "");
 }

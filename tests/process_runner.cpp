@@ -62,7 +62,8 @@ int ExitCodeOf(int status) {
 }  // namespace
 
 ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::milliseconds limit,
-                         const std::optional<std::string>& stdoutFile) {
+                         const std::optional<std::string>& stdoutFile,
+                         const std::function<void(int pid)>& started) {
   Pipe out;
   Pipe err;
   SpawnActions actions;
@@ -86,6 +87,7 @@ ProcessResult RunProcess(const std::vector<std::string>& argv, std::chrono::mill
   if (spawnError != 0) {
     throw std::runtime_error("cannot start " + argv[0] + ": " + std::strerror(spawnError));
   }
+  if (started) started(pid);
   out.CloseWrite();
   err.CloseWrite();
   if (stdoutFile) out.CloseRead();  // nothing will come through it

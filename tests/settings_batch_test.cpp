@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "exchange/settings_batch.h"
@@ -80,6 +81,50 @@ TEST(SettingsBatch, EachDeviceGetsItsOwnAnswer) {
   EXPECT_EQ(SetRequestsTo(requests, HostAddress(1)), 1u);
   ASSERT_EQ(progress.size(), deliveries.size());
   EXPECT_EQ(progress.back(), deliveries.size());
+}
+
+// Junk at a high rate, and a stranger that answers every request with
+// success while the devices' own answers are lost: the batch gives up on each
+// device after its attempts, while the junk still comes, and takes no
+// stranger's answer for a device's.
+TEST(SettingsBatch, AFloodNeitherHoldsTheBatchNorIsCredited) {
+  constexpr std::size_t kCount = 20;
+  sim::SimulatorOptions simulated;
+  simulated.count = kCount;
+  simulated.firstAddress = HostAddress(1);
+  simulated.faults.dropShare = 1;
+  simulated.faults.strangerSetReply = HostAddress(150);
+  simulated.faults.junkFloodRate = 100'000;
+  sim::DeviceSimulator simulator(simulated);
+  std::string error;
+  ASSERT_TRUE(simulator.Start(&error)) << error;
+  const std::vector<NetworkAdapter> adapters = UsableAdapters(ListNetworkAdapters());
+  ASSERT_EQ(adapters.size(), 1u);
+
+  std::vector<SettingsDelivery> deliveries;
+  for (const auto& device : simulator.Devices()) {
+    DeviceRecord settings = device.settings;
+    settings.serialNumber = "FLOODED1";
+    deliveries.push_back(DeliveryFor(device, settings, adapters[0]));
+  }
+  SettingsBatchOptions options;
+  options.parallel = 8;
+  options.silence = std::chrono::milliseconds(300);
+  std::string failure;
+  const auto outcomes = DeliverSettings(deliveries, options, {}, failure);
+  const auto junkAtTheEnd = simulator.JunkFloodSent();
+  // Ended while flooded: the junk goes on after it.
+  while (simulator.JunkFloodSent() == junkAtTheEnd) std::this_thread::yield();
+  simulator.Stop();
+
+  EXPECT_EQ(failure, "");
+  EXPECT_GT(junkAtTheEnd, 0u);
+  ASSERT_EQ(outcomes.size(), kCount);
+  const auto requests = simulator.Requests();
+  for (std::size_t i = 0; i < kCount; ++i) {
+    EXPECT_EQ(outcomes[i].result, DeliveryResult::kNoAnswer) << i;
+    EXPECT_EQ(SetRequestsTo(requests, HostAddress(static_cast<int>(i) + 1)), 2u) << i;
+  }
 }
 
 TEST(SettingsBatch, ABusyPortSendsNothing) {

@@ -914,9 +914,9 @@ TEST_F(WindowTest, CommandPressedDuringAnEditRunsOnlyWhenTheEditIsAccepted) {
       {res::IDC_SCAN, kColumnDhcp, "2", std::string(messages::kFormatError), std::nullopt},
       {res::IDC_SET, kColumnSerialNumber, "NEWSN001", std::string(messages::kSuccess),
        HostAddress(1)},
-      // The reboot goes where the edited live address says.
-      {res::IDC_REBOOT, kColumnLiveIp, "198.18.1.2", std::string(messages::kRebootSuccess),
-       HostAddress(2)},
+      // The reboot goes where the edited live address says; the device there
+      // answers with another MAC than the row's, which is no success.
+      {res::IDC_REBOOT, kColumnLiveIp, "198.18.1.2", std::string(messages::kFail), HostAddress(2)},
   };
   Open();
   Click(res::IDC_SCAN);
@@ -947,8 +947,10 @@ TEST_F(WindowTest, CommandPressedDuringAnEditRunsOnlyWhenTheEditIsAccepted) {
   TypeOver("ABCDEFG");
   Click(res::IDC_REBOOT);
   messages.Clear();
+  const std::size_t before = simulator->Requests().size();
   Click(res::IDC_REBOOT);
-  EXPECT_THAT(messages.texts, ElementsAre(messages::kRebootSuccess));
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kFail));
+  EXPECT_EQ(simulator->Requests().size(), before + 1);
 }
 
 TEST_F(WindowTest, SetSendsTheSelectedRowAsItShows) {

@@ -1,0 +1,14 @@
+#pragma once
+
+namespace brindlemoor::cli {
+
+// From now on Ctrl+C (SIGINT and SIGTERM; on Windows also Ctrl+Break and
+// closing the console) asks the running command to stop: it sends nothing
+// more, tells what it got so far and ends with kExitInterrupted. A second one
+// ends the program at once.
+void CatchInterrupts();
+
+// Whether a stop has been asked for. Safe to ask from any thread.
+bool Interrupted();
+
+}  // namespace brindlemoor::cli
