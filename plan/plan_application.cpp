@@ -84,8 +84,8 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
   for (const PlannedDevice& planned : plan) {
     DeviceApplication device;
     device.planned = planned;
-    // Until its device is found, what the plan gives: no device holds nothing
-    // but empty cells, so none of its values reads as unchanged.
+    // Until its device is found, the plan's own values: set against empty
+    // cells, each reads as itself or is refused.
     std::string refusal;
     device.asked = AskedOf(planned, DeviceValues{}, refusal);
     run.devices.push_back(std::move(device));
