@@ -39,18 +39,11 @@ bool HasHexKey(int column) {
   return column == kColumnSerialNumber || column == kColumnStaticIp || column == kColumnMac;
 }
 
-Line DecodedRow(const DeviceTable& table, std::size_t row) {
+Line RowAsShown(const DeviceTable& table, std::size_t row, OutputFormat format) {
   Line line;
   for (int column = 0; column < kDeviceColumnCount; ++column) {
-    line[column] = Cp936ToUtf8(table.Cell(row, column));
+    line[column] = ShownCell(table.Cell(row, column), format);
   }
-  return line;
-}
-
-// A decoded row as text and CSV show it.
-Line ShownRow(const DeviceTable& table, std::size_t row) {
-  Line line = DecodedRow(table, row);
-  for (auto& cell : line) cell = ReplaceControlCharacters(cell);
   return line;
 }
 
@@ -67,9 +60,11 @@ AdapterTexts AdapterOf(const DeviceTable& table, std::size_t row) {
           FormatIpv4(adapter->address) + "/" + std::to_string(adapter->prefixLength)};
 }
 
-// Shown cells hold no CR or LF, so only a comma or a quote needs quoting.
+// Shown cells hold no CR or LF, so only a comma or a quote needs quoting, and
+// blanks at either end, which a reader would otherwise take for layout.
 std::string CsvField(std::string_view text) {
-  if (text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
+  const bool padded = !text.empty() && (text.front() == ' ' || text.back() == ' ');
+  if (!padded && text.find_first_of(",\"") == std::string_view::npos) return std::string(text);
   std::string quoted = "\"";
   for (const char c : text) {
     if (c == '"') quoted += '"';
@@ -80,6 +75,12 @@ std::string CsvField(std::string_view text) {
 }
 
 }  // namespace
+
+std::string ShownCell(std::string_view cellBytes, OutputFormat format) {
+  std::string decoded = Cp936ToUtf8(cellBytes);
+  // JSON escapes control characters instead.
+  return format == OutputFormat::kJson ? decoded : ReplaceControlCharacters(decoded);
+}
 
 std::string FormatAligned(const std::vector<std::vector<std::string>>& lines) {
   std::vector<std::size_t> widths;
@@ -106,7 +107,7 @@ std::string FormatTableText(const DeviceTable& table) {
   const Line headings = Headings();
   std::vector<std::vector<std::string>> lines{{headings.begin(), headings.end()}};
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    Line line = ShownRow(table, row);
+    Line line = RowAsShown(table, row, OutputFormat::kText);
     lines.emplace_back(std::make_move_iterator(line.begin()), std::make_move_iterator(line.end()));
   }
   return FormatAligned(lines);
@@ -125,7 +126,7 @@ std::string FormatTableCsv(const DeviceTable& table) {
   };
   appendRecord(Headings(), {"ADAPTER", "ADAPTER IP"});
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    appendRecord(ShownRow(table, row), AdapterOf(table, row));
+    appendRecord(RowAsShown(table, row, OutputFormat::kCsv), AdapterOf(table, row));
   }
   return csv;
 }
@@ -174,7 +175,7 @@ std::string FormatTableJson(const DeviceTable& table) {
   // Ordered, so that the keys come in the order of the columns.
   auto devices = nlohmann::ordered_json::array();
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    const Line line = DecodedRow(table, row);
+    const Line line = RowAsShown(table, row, OutputFormat::kJson);
     nlohmann::ordered_json device;
     for (int column = 0; column < kDeviceColumnCount; ++column) {
       const std::string key(kJsonKeys[column]);

@@ -13,6 +13,10 @@ enum class OutputFormat { kText, kCsv, kJson };
 // Each form shows the cells decoded from code page 936 to UTF-8, and none
 // writes a control character raw.
 
+// A cell's text as `format` shows it: decoded, and in text and CSV with each
+// control character as U+FFFD (JSON escapes them when it is written out).
+std::string ShownCell(std::string_view cellBytes, OutputFormat format);
+
 // Lines of columns, left-aligned by display width and two spaces apart; no
 // line ends in spaces.
 std::string FormatAligned(const std::vector<std::vector<std::string>>& lines);
@@ -23,6 +27,7 @@ std::string FormatTableText(const DeviceTable& table);
 
 // A heading record and one record per row, quoted as RFC 4180 has it, lines
 // ending in CR LF. Control characters show as U+FFFD, as in the text form.
+// A field with a blank at either end is quoted, so that the blank is kept.
 // After the six columns come the adapter the row was found through: its
 // name (ADAPTER) and address/prefix (ADAPTER IP), empty for none.
 std::string FormatTableCsv(const DeviceTable& table);

@@ -43,7 +43,8 @@ std::string DetailOf(const DeviceApplication& device) {
   const bool changing = device.result == ApplyResult::kChanged ||
                         device.result == ApplyResult::kNotVerified ||
                         device.result == ApplyResult::kWouldChange;
-  std::string detail = changing && device.before ? Changes(*device.before, device.asked) : "";
+  std::string detail =
+      changing && device.before && device.asked ? Changes(*device.before, *device.asked) : "";
   if (!device.detail.empty()) {
     detail += (detail.empty() ? "" : " (") + ReplaceControlCharacters(device.detail) +
               (detail.empty() ? "" : ")");

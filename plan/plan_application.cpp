@@ -1,6 +1,7 @@
 #include "plan/plan_application.h"
 
 #include <algorithm>
+#include <array>
 #include <unordered_map>
 #include <variant>
 
@@ -97,6 +98,32 @@ std::optional<std::string> ScanInto(DeviceTable& table, const ApplyOptions& opti
   return std::nullopt;
 }
 
+// The values `planned` asks of a device that holds `current`; nothing, with
+// why, when a value it changes cannot be taken.
+std::optional<DeviceValues> AskedOf(const PlannedDevice& planned, const DeviceValues& current,
+                                    std::string& refusal) {
+  struct Field {
+    const PlannedCell PlannedDevice::*cell;
+    std::string DeviceValues::*value;
+  };
+  constexpr std::array<Field, 3> kFields = {{
+      {&PlannedDevice::serialNumber, &DeviceValues::serialNumber},
+      {&PlannedDevice::dhcp, &DeviceValues::dhcp},
+      {&PlannedDevice::staticIp, &DeviceValues::staticIp},
+  }};
+  DeviceValues asked;
+  for (const Field& field : kFields) {
+    CellArgument argument = AskedOf(planned.*field.cell, current.*field.value);
+    if (argument.cellText) {
+      asked.*field.value = std::move(*argument.cellText);
+    } else {
+      refusal += (refusal.empty() ? "" : "; ") + argument.refusal;
+    }
+  }
+  if (!refusal.empty()) return std::nullopt;
+  return asked;
+}
+
 void Report(ApplyProgress* progress, ApplyStage stage, std::size_t done, std::size_t total) {
   if (progress) progress->OnProgress(stage, done, total);
 }
@@ -133,7 +160,10 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
   for (const PlannedDevice& planned : plan) {
     DeviceApplication device;
     device.planned = planned;
-    device.asked = {planned.serialNumber, planned.dhcp, planned.staticIp};
+    // Until its device is found, the plan's own values: set against empty
+    // cells, each reads as itself or is refused.
+    std::string refusal;
+    device.asked = AskedOf(planned, DeviceValues{}, refusal);
     run.devices.push_back(std::move(device));
   }
 
@@ -167,14 +197,26 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     device.liveIp = found.Cell(row, kColumnLiveIp);
     const NetworkAdapter* adapter = found.AdapterOf(row);
     if (adapter) device.adapter = adapter->Describe();
-    if (*device.before == device.asked) {
+    device.asked = AskedOf(device.planned, *device.before, device.detail);
+    if (!device.asked) {
+      device.result = ApplyResult::kFailed;
+      continue;
+    }
+    if (*device.before == *device.asked) {
       device.result = ApplyResult::kAlreadyAsAsked;
       continue;
     }
+    // A mode the device shows but the tool never sends, kept by the plan.
+    if (const CellArgument dhcp = ReadCellArgument(kColumnDhcp, device.asked->dhcp);
+        !dhcp.cellText) {
+      device.result = ApplyResult::kFailed;
+      device.detail = "DHCP " + dhcp.refusal + " to be sent, not " + device.asked->dhcp;
+      continue;
+    }
     DeviceRecord record;
-    record.serialNumber = device.asked.serialNumber;
-    record.dhcpMode = DeviceTable::DhcpModeOf(device.asked.dhcp);
-    record.staticIp = device.asked.staticIp;
+    record.serialNumber = device.asked->serialNumber;
+    record.dhcpMode = DeviceTable::DhcpModeOf(device.asked->dhcp);
+    record.staticIp = device.asked->staticIp;
     // The device's own MAC text, exactly as it sent it.
     record.macAddress = found.Cell(row, kColumnMac);
     const auto encoded = EncodeDeviceRecord(record);

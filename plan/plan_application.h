@@ -35,7 +35,9 @@ enum class ApplyResult {
 // What became of one device of the plan.
 struct DeviceApplication {
   PlannedDevice planned;
-  DeviceValues asked;
+  // What the plan asks: the device's own value where the plan shows it as the
+  // scan did. Nothing when the plan gives a value the column cannot take.
+  std::optional<DeviceValues> asked;
   std::optional<DeviceValues> before;  // as the first scan found it
   std::optional<DeviceValues> after;   // as the second scan found it
   std::string liveIp;

@@ -7,9 +7,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format/cell_argument.h"
 #include "format/hex_bytes.h"
-#include "format/table_format.h"
 #include "table/cp936_text.h"
 #include "table/device_columns.h"
 #include "table/device_table.h"
@@ -17,16 +15,15 @@
 namespace brindlemoor {
 namespace {
 
-// The columns a plan is read from, in the table's order.
+// The values a plan sets, in the table's order; the MAC says which device.
 struct PlanColumn {
   int column;
-  std::string PlannedDevice::*field;
+  PlannedCell PlannedDevice::*cell;
 };
-constexpr std::array<PlanColumn, 4> kPlanColumns = {{
+constexpr std::array<PlanColumn, 3> kValueColumns = {{
     {kColumnSerialNumber, &PlannedDevice::serialNumber},
     {kColumnDhcp, &PlannedDevice::dhcp},
     {kColumnStaticIp, &PlannedDevice::staticIp},
-    {kColumnMac, &PlannedDevice::mac},
 }};
 
 std::string_view Heading(int column) {
@@ -40,25 +37,38 @@ std::string Upper(std::string_view text) {
   return upper;
 }
 
-std::size_t LineAt(std::string_view text, std::size_t offset) {
-  offset = std::min(offset, text.size());
-  return 1 + static_cast<std::size_t>(std::count(text.begin(), text.begin() + offset, '\n'));
+// The length of the line end at `at`: 2 for CR LF, 1 for a lone CR or LF, 0
+// for none. Spreadsheets on every system save with one of the three.
+std::size_t LineEndAt(std::string_view text, std::size_t at) {
+  if (text[at] == '\n') return 1;
+  if (text[at] != '\r') return 0;
+  return at + 1 < text.size() && text[at + 1] == '\n' ? 2 : 1;
 }
 
-// Collects a record's refused values into one refusal for its line.
+std::size_t LineAt(std::string_view text, std::size_t offset) {
+  offset = std::min(offset, text.size());
+  std::size_t line = 1;
+  for (std::size_t at = 0; at < offset; ++at) {
+    if (const std::size_t end = LineEndAt(text, at); end > 0) {
+      ++line;
+      at += end - 1;
+    }
+  }
+  return line;
+}
+
+// The refusal of an argument, with the column named as the plan names it.
+CellArgument Named(std::string_view name, CellArgument argument) {
+  if (!argument.cellText) argument.refusal = std::string(name) + " " + argument.refusal;
+  return argument;
+}
+
+// Collects a record's refusals into one for its line.
 class LineCheck {
  public:
   explicit LineCheck(std::size_t line) : line_(line) {}
   void Refuse(std::string reason) {
     reasons_ += (reasons_.empty() ? "" : "; ") + std::move(reason);
-  }
-  // Stores an accepted value, or refuses it saying which field it was.
-  void Take(std::string_view name, CellArgument argument, std::string& cell) {
-    if (argument.cellText) {
-      cell = std::move(*argument.cellText);
-    } else {
-      Refuse(std::string(name) + " " + argument.refusal);
-    }
   }
   bool Passed() const { return reasons_.empty(); }
   PlanRefusal Refusal() const { return {line_, reasons_}; }
@@ -78,48 +88,71 @@ struct CsvRecord {
 // The separator of the heading: a comma, unless it holds none but semicolons,
 // as spreadsheets write where the comma is the decimal sign.
 char SeparatorOf(std::string_view text) {
-  const std::string_view heading = text.substr(0, text.find('\n'));
+  const std::string_view heading = text.substr(0, text.find_first_of("\r\n"));
   const bool commas = heading.find(',') != std::string_view::npos;
   return !commas && heading.find(';') != std::string_view::npos ? ';' : ',';
 }
 
 // Splits CSV into records; a quoted field may hold separators, doubled quotes
-// and line breaks. Nothing when a quote is left open; `openLine` then says
-// where its record started.
+// and line breaks. Blanks around a field are layout ("MAC, SN"), as people
+// type them; inside quotes they are the field's own. Nothing when a quote is
+// left open; `openLine` then says where its record started.
 std::optional<std::vector<CsvRecord>> SplitCsv(std::string_view text, char separator,
                                                std::size_t& openLine) {
+  constexpr std::string_view kBlanks = " \t";
   std::vector<CsvRecord> records;
-  CsvRecord record{1, {""}};
   std::size_t line = 1;
+  CsvRecord record{line, {}};
+  std::string field;
+  // Where the quoted part of `field` begins and ends, if it has one.
+  std::size_t quotedFrom = std::string::npos;
+  std::size_t quotedTo = 0;
   bool quoted = false;
+  const auto endField = [&] {
+    std::size_t begin = field.find_first_not_of(kBlanks);
+    begin = std::min(begin == std::string::npos ? field.size() : begin, quotedFrom);
+    std::size_t end = field.find_last_not_of(kBlanks);
+    end = end == std::string::npos ? 0 : end + 1;
+    if (quotedFrom != std::string::npos) end = std::max(end, quotedTo);
+    record.fields.push_back(begin < end ? field.substr(begin, end - begin) : std::string());
+    field.clear();
+    quotedFrom = std::string::npos;
+    quotedTo = 0;
+  };
   const auto endRecord = [&] {
+    endField();
     const bool blank = record.fields.size() == 1 && record.fields[0].empty();
     if (!blank) records.push_back(std::move(record));
-    record = {line, {""}};
+    record = {line, {}};
   };
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
+    const std::size_t lineEnd = LineEndAt(text, i);
     if (quoted) {
       if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        record.fields.back() += '"';
+        field += '"';
         ++i;
       } else if (c == '"') {
         quoted = false;
+        quotedTo = field.size();
+      } else if (lineEnd > 0) {
+        field += text.substr(i, lineEnd);
+        i += lineEnd - 1;
+        ++line;
       } else {
-        if (c == '\n') ++line;
-        record.fields.back() += c;
+        field += c;
       }
     } else if (c == '"') {
       quoted = true;
+      if (quotedFrom == std::string::npos) quotedFrom = field.size();
     } else if (c == separator) {
-      record.fields.emplace_back();
-    } else if (c == '\n') {
+      endField();
+    } else if (lineEnd > 0) {
+      i += lineEnd - 1;
       ++line;
       endRecord();
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      // The CR of a CR LF line end.
     } else {
-      record.fields.back() += c;
+      field += c;
     }
   }
   if (quoted) {
@@ -128,6 +161,14 @@ std::optional<std::vector<CsvRecord>> SplitCsv(std::string_view text, char separ
   }
   endRecord();
   return records;
+}
+
+PlannedCell CsvCell(int column, std::string text) {
+  PlannedCell cell;
+  cell.change = Named(Heading(column), ReadCellArgument(column, text));
+  cell.text = std::move(text);
+  cell.shownAs = OutputFormat::kCsv;
+  return cell;
 }
 
 void ReadCsvPlan(std::string_view text, Plan& plan) {
@@ -139,16 +180,19 @@ void ReadCsvPlan(std::string_view text, Plan& plan) {
   }
   if (records->empty()) return;
   const CsvRecord& heading = records->front();
-  std::array<std::size_t, kPlanColumns.size()> fieldOf{};
+  // Where each column of the table is in a record.
+  std::map<int, std::size_t> fieldOf;
   LineCheck headingCheck(heading.line);
-  for (std::size_t c = 0; c < kPlanColumns.size(); ++c) {
-    const std::string wanted = Upper(Heading(kPlanColumns[c].column));
-    const auto found = std::find_if(heading.fields.begin(), heading.fields.end(),
-                                    [&](const std::string& f) { return Upper(f) == wanted; });
+  for (const int column : {kColumnSerialNumber, kColumnDhcp, kColumnStaticIp, kColumnMac}) {
+    const std::string wanted = Upper(Heading(column));
+    const auto named = [&](const std::string& f) { return Upper(f) == wanted; };
+    const auto found = std::find_if(heading.fields.begin(), heading.fields.end(), named);
     if (found == heading.fields.end()) {
       headingCheck.Refuse("the heading names no " + wanted + " column");
+    } else if (std::count_if(found, heading.fields.end(), named) > 1) {
+      headingCheck.Refuse("the heading names " + wanted + " more than once");
     } else {
-      fieldOf[c] = static_cast<std::size_t>(found - heading.fields.begin());
+      fieldOf[column] = static_cast<std::size_t>(found - heading.fields.begin());
     }
   }
   if (!headingCheck.Passed()) {
@@ -159,15 +203,23 @@ void ReadCsvPlan(std::string_view text, Plan& plan) {
     LineCheck check(record->line);
     PlannedDevice device;
     device.line = record->line;
-    for (std::size_t c = 0; c < kPlanColumns.size(); ++c) {
-      const PlanColumn& column = kPlanColumns[c];
-      const std::string_view name = Heading(column.column);
-      if (fieldOf[c] >= record->fields.size()) {
-        check.Refuse("has no " + std::string(name) + " field");
-        continue;
+    const auto fieldFor = [&](int column) -> const std::string* {
+      if (fieldOf[column] < record->fields.size()) return &record->fields[fieldOf[column]];
+      check.Refuse("has no " + std::string(Heading(column)) + " field");
+      return nullptr;
+    };
+    for (const PlanColumn& column : kValueColumns) {
+      if (const std::string* field = fieldFor(column.column))
+        device.*column.cell = CsvCell(column.column, *field);
+    }
+    // The MAC says which device, so it must be one before anything is scanned.
+    if (const std::string* field = fieldFor(kColumnMac)) {
+      CellArgument mac = Named(Heading(kColumnMac), ReadCellArgument(kColumnMac, *field));
+      if (mac.cellText) {
+        device.mac = std::move(*mac.cellText);
+      } else {
+        check.Refuse(std::move(mac.refusal));
       }
-      check.Take(name, ReadCellArgument(column.column, record->fields[fieldOf[c]]),
-                 device.*column.field);
     }
     if (check.Passed()) {
       plan.devices.push_back(std::move(device));
@@ -179,31 +231,42 @@ void ReadCsvPlan(std::string_view text, Plan& plan) {
 
 // --- JSON ---
 
-// The line on which each element of the top-level array starts.
-std::vector<std::size_t> ElementLines(std::string_view text) {
-  std::vector<std::size_t> lines;
+// Where a top-level element starts and where each of its keys is.
+struct ElementLines {
+  std::size_t line = 1;
+  std::map<std::string, std::size_t, std::less<>> keys;
+  std::size_t LineOf(std::string_view key) const {
+    const auto found = keys.find(key);
+    return found == keys.end() ? line : found->second;
+  }
+};
+
+// The lines of the top-level array's elements, in a text that parses as JSON.
+std::vector<ElementLines> LinesOfElements(std::string_view text) {
+  std::vector<ElementLines> elements;
   std::size_t line = 1;
   int depth = 0;
-  bool inString = false;
   bool expectElement = false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     const char c = text[i];
-    if (c == '\n') ++line;
-    if (inString) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        inString = false;
-      }
+    if (const std::size_t end = LineEndAt(text, i); end > 0) {
+      ++line;
+      i += end - 1;
       continue;
     }
-    const bool space = c == ' ' || c == '\t' || c == '\r' || c == '\n';
-    if (depth == 1 && expectElement && !space && c != ']') {
-      lines.push_back(line);
+    if (c == ' ' || c == '\t') continue;
+    if (depth == 1 && expectElement && c != ']') {
+      elements.push_back({line, {}});
       expectElement = false;
     }
     if (c == '"') {
-      inString = true;
+      const std::size_t start = i + 1;
+      for (++i; i < text.size() && text[i] != '"'; ++i) {
+        if (text[i] == '\\') ++i;
+      }
+      const std::size_t next = text.find_first_not_of(" \t\r\n", i + 1);
+      if (depth == 2 && next != std::string_view::npos && text[next] == ':')
+        elements.back().keys.emplace(text.substr(start, i - start), line);
     } else if (c == '[' || c == '{') {
       if (++depth == 1) expectElement = true;
     } else if (c == ']' || c == '}') {
@@ -212,29 +275,79 @@ std::vector<std::size_t> ElementLines(std::string_view text) {
       expectElement = true;
     }
   }
-  return lines;
+  return elements;
 }
 
-// A value of the object as text: strings as they are, whole numbers in
-// decimal (a DHCP mode typed as 1); nothing for anything else.
-std::optional<std::string> TextOf(const nlohmann::json& value) {
+// A JSON value as the plan wrote it, for a refusal.
+std::string Described(const nlohmann::json& value) {
+  if (value.is_array()) return "an array";
+  if (value.is_object()) return "an object";
+  return value.dump();
+}
+
+// The text of a JSON value for a column: a string, or for DHCP also the
+// number 0 or 1; else nothing, and why.
+std::optional<std::string> JsonText(const nlohmann::json& value, int column, std::string& refusal) {
   if (value.is_string()) return value.get<std::string>();
-  if (value.is_number_integer()) return std::to_string(value.get<long long>());
+  const std::string key(JsonKeyOf(column));
+  if (column != kColumnDhcp) {
+    refusal = key + " must be a string, not " + Described(value);
+  } else if (value.is_number_integer() && (value == 0 || value == 1)) {
+    return value.dump();
+  } else {
+    refusal = key + " must be 0 or 1, not " + Described(value);
+  }
   return std::nullopt;
 }
 
-CellArgument ReadJsonCell(const nlohmann::json& object, const PlanColumn& column) {
-  const std::string key(JsonKeyOf(column.column));
-  const auto text = TextOf(object.at(key));
-  if (!text) return {std::nullopt, "must be a string"};
+PlannedCell JsonCell(const nlohmann::json& object, int column, std::string text) {
+  const std::string key(JsonKeyOf(column));
+  PlannedCell cell;
+  cell.shownAs = OutputFormat::kJson;
   const auto twin = object.find(key + std::string(kJsonHexKeySuffix));
-  if (twin != object.end() && twin->is_string()) {
-    const auto bytes = FromHex(twin->get<std::string>());
-    if (bytes && Cp936ToUtf8(*bytes) == *text) {
-      return ReadHexCellArgument(column.column, twin->get<std::string>());
+  std::optional<std::string> bytes;
+  if (twin != object.end() && twin->is_string()) bytes = FromHex(twin->get<std::string>());
+  if (bytes && ShownCell(*bytes, OutputFormat::kJson) == text) {
+    cell.change = Named(key, ReadHexCellArgument(column, twin->get<std::string>()));
+    cell.exactBytes = std::move(bytes);
+  } else {
+    cell.change = Named(key, ReadCellArgument(column, text));
+  }
+  cell.text = std::move(text);
+  return cell;
+}
+
+// The refusals of one element, each on the line of what it is about.
+std::vector<PlanRefusal> ReadJsonDevice(const nlohmann::json& element, const ElementLines& where,
+                                        PlannedDevice& device) {
+  if (!element.is_object()) return {{where.line, "is not an object"}};
+  std::vector<PlanRefusal> refused;
+  const auto cellOf = [&](int column) -> std::optional<PlannedCell> {
+    const std::string_view key = JsonKeyOf(column);
+    const auto value = element.find(key);
+    if (value == element.end()) {
+      refused.push_back({where.line, "has no \"" + std::string(key) + "\""});
+      return std::nullopt;
+    }
+    std::string refusal;
+    auto text = JsonText(*value, column, refusal);
+    if (!text) {
+      refused.push_back({where.LineOf(key), std::move(refusal)});
+      return std::nullopt;
+    }
+    return JsonCell(element, column, std::move(*text));
+  };
+  for (const PlanColumn& column : kValueColumns) {
+    if (auto cell = cellOf(column.column)) device.*column.cell = std::move(*cell);
+  }
+  if (auto mac = cellOf(kColumnMac)) {
+    if (mac->change.cellText) {
+      device.mac = std::move(*mac->change.cellText);
+    } else {
+      refused.push_back({where.LineOf(JsonKeyOf(kColumnMac)), std::move(mac->change.refusal)});
     }
   }
-  return ReadCellArgument(column.column, *text);
+  return refused;
 }
 
 void ReadJsonPlan(std::string_view text, Plan& plan) {
@@ -250,28 +363,16 @@ void ReadJsonPlan(std::string_view text, Plan& plan) {
     plan.refusals.push_back({1, "the plan must be an array of devices"});
     return;
   }
-  const std::vector<std::size_t> lines = ElementLines(text);
+  const std::vector<ElementLines> lines = LinesOfElements(text);
   for (std::size_t i = 0; i < devices.size(); ++i) {
-    const std::size_t line = i < lines.size() ? lines[i] : 1;
-    LineCheck check(line);
+    const ElementLines where = i < lines.size() ? lines[i] : ElementLines{};
     PlannedDevice device;
-    device.line = line;
-    if (!devices[i].is_object()) {
-      check.Refuse("is not an object");
-    } else {
-      for (const PlanColumn& column : kPlanColumns) {
-        const std::string_view key = JsonKeyOf(column.column);
-        if (!devices[i].contains(key)) {
-          check.Refuse("has no \"" + std::string(key) + "\"");
-          continue;
-        }
-        check.Take(key, ReadJsonCell(devices[i], column), device.*column.field);
-      }
-    }
-    if (check.Passed()) {
+    device.line = where.line;
+    std::vector<PlanRefusal> refused = ReadJsonDevice(devices[i], where, device);
+    if (refused.empty()) {
       plan.devices.push_back(std::move(device));
     } else {
-      plan.refusals.push_back(check.Refusal());
+      plan.refusals.insert(plan.refusals.end(), refused.begin(), refused.end());
     }
   }
 }
@@ -291,6 +392,13 @@ void RefuseRepeatedDevices(Plan& plan) {
 }
 
 }  // namespace
+
+CellArgument AskedOf(const PlannedCell& cell, std::string_view current) {
+  const bool unchanged =
+      cell.exactBytes ? *cell.exactBytes == current : cell.text == ShownCell(current, cell.shownAs);
+  if (unchanged) return {std::string(current), {}};
+  return cell.change;
+}
 
 Plan ReadPlan(std::string_view text) {
   constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";

@@ -1,22 +1,44 @@
 #pragma once
 
 #include <cstddef>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "format/cell_argument.h"
+#include "format/table_format.h"
 #include "table/mac_key.h"
 
 namespace brindlemoor {
 
-// What one device of a plan is to become, as the bytes of its cells.
+// One value of a plan, as written. Whether it changes anything can only be
+// told once its device is found: a value that reads as a scan showed the
+// device's own leaves that as it is, whatever its bytes, so that every device
+// a scan lists comes through the round trip, also one holding bytes code page
+// 936 does not define or a value its column's rule would refuse.
+struct PlannedCell {
+  std::string text;                           // UTF-8, as the plan has it
+  std::optional<std::string> exactBytes;      // given exactly, by JSON's "_hex" twin
+  OutputFormat shownAs = OutputFormat::kCsv;  // the form the text is written in
+  // Its code page 936 bytes as a new value, or why the column cannot take
+  // them, naming the column as the plan does ("SN must be 8 bytes ...").
+  CellArgument change;
+};
+
+// What one device of a plan is to become.
 struct PlannedDevice {
   std::size_t line = 0;  // where its record starts in the file, from 1
-  std::string mac;       // which device: its MAC text
-  std::string serialNumber;
-  std::string dhcp;  // "0" or "1"
-  std::string staticIp;
+  std::string mac;       // which device: its MAC text, code page 936 bytes
+  PlannedCell serialNumber;
+  PlannedCell dhcp;
+  PlannedCell staticIp;
 };
+
+// What `cell` asks of a device whose cell holds the bytes `current`:
+// `current` itself when the plan shows it as the scan did, else the plan's
+// new value, or why there is none.
+CellArgument AskedOf(const PlannedCell& cell, std::string_view current);
 
 // A line of the plan that cannot be applied as it stands, and why.
 struct PlanRefusal {
@@ -31,16 +53,16 @@ struct Plan {
 
 // Reads a plan in the forms `brindlemoor-cli scan` writes: JSON (an array of
 // objects) when the text starts with "[" (or "{", to be refused as JSON),
-// CSV otherwise. Of each record only
-// MAC (which device), SN, DHCP and STATIC IP (what it is to become) count;
-// each must pass the rules of its column, and a MAC may appear only once.
+// CSV otherwise. Of each record only MAC (which device), SN, DHCP and STATIC
+// IP (what it is to become) count. The MAC must pass its column's rule and
+// appear only once; the other values are judged against the device (AskedOf).
 //
 // CSV records are read as RFC 4180 has them, with a heading record naming the
-// columns in any order and case; a spreadsheet's byte order mark and
-// semicolons in place of commas are accepted. In JSON a text's "_hex" twin
-// gives its exact bytes while the text still reads as those bytes do, so that
-// a serial number code page 936 cannot spell survives the round trip; an
-// edited text wins over a stale twin.
+// columns in any order and case; a spreadsheet's byte order mark, semicolons
+// in place of commas, CR, LF or CR LF line ends and blanks around fields are
+// accepted (blanks inside quotes are kept). In JSON a text's "_hex" twin
+// gives its exact bytes while the text still reads as those bytes do; an
+// edited text wins over a stale twin. "dhcp" may be the number 0 or 1.
 Plan ReadPlan(std::string_view text);
 
 }  // namespace brindlemoor

@@ -1128,24 +1128,23 @@ TEST_F(CliTest, ApplyChangesWhatThePlanSaysAndChecksEachDevice) {
   }
 }
 
-// Any line that breaks a column's rule stops the plan before anything goes
-// out, even a scan; each is named with its line.
+// A line that names no device, or one named already, stops the plan before
+// anything goes out, even a scan; each is named with its line.
 TEST_F(CliTest, ApplyRefusesAPlanWithABadLineAndSendsNothing) {
   StartDevices(2);
   const std::string plan =
       "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP\r\n"
       "1,BM000001,0,192.168.1.101,02:00:00:00:00:01,198.18.1.1\r\n"
-      "2,TOOLONG99,2,192.168.1.102,02:00:00:00:00:02,198.18.1.2\r\n"
-      "3,BM000003,1,10.0.0.300,02:00:00:00:00:03,198.18.1.3\r\n"
-      "4,BM000004,1,10.0.0.4,02:00:00:00:00:01,198.18.1.4\r\n";
+      "2,BM000002,1,192.168.1.102,02:00:00:00:02,198.18.1.2\r\n"
+      "3,BM000004,1,10.0.0.4,02:00:00:00:00:01,198.18.1.4\r\n";
   tests::TempDir dir;
   const ProcessResult result = RunCli({"apply", dir.Write("plan.csv", plan).string()});
   EXPECT_EQ(result.exitCode, 2);
   EXPECT_EQ(result.out, "");
-  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:3: SN must be 8 bytes in code page 936, "
-                                             "not 9; DHCP must be 0 or 1\n"));
-  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:4: STATIC IP is not an IPv4 address\n"));
-  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:5: MAC 02:00:00:00:00:01 is planned on "
+  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:3: MAC must be six two-digit hexadecimal "
+                                             "numbers joined by colons, like "
+                                             "00:1A:2B:3C:4D:5E\n"));
+  EXPECT_THAT(result.err, testing::HasSubstr("plan.csv:4: MAC 02:00:00:00:00:01 is planned on "
                                              "line 2 already\n"));
   EXPECT_TRUE(Requests().empty());
 }
@@ -1180,6 +1179,84 @@ TEST_F(CliTest, ApplyRefusesALineWhoseMacTwoDevicesAnswerWith) {
   }
   EXPECT_EQ(SetRequestCount(Requests()), 0u);
   EXPECT_EQ(simulator_->Devices()[1].settings, devices[1].settings);
+}
+
+// Every device a scan lists comes back through scan, edit, apply: a value the
+// plan shows as the scan did is the device's own, bytes code page 936 does
+// not define included, and is sent back byte for byte with the values that
+// did change. A changed value that cannot be sent fails its own line only.
+TEST_F(CliTest, ApplyRoundTripKeepsTheValuesItShowsUnchanged) {
+  auto devices = sim::MakeDevices(7, kFirstDeviceAddress);
+  // 0xFF is no code page 936 byte: a scan shows it as U+FFFD.
+  const std::string undefined = "\xFF";
+  devices[0].settings.serialNumber = undefined + "ABCDEFG";  // left as it is
+  devices[1].settings.serialNumber = undefined + "BCDEFGH";  // given a new static address
+  devices[3].settings.serialNumber = undefined + "DEFGHIJ";  // its serial number edited
+  // Values the tool never sends: left as they are, and then with a new static address.
+  devices[4].settings.serialNumber = "SHORT";
+  devices[4].settings.dhcpMode = 7;
+  devices[6].settings.dhcpMode = 7;
+  for (const std::string format : {"csv", "json"}) {
+    SCOPED_TRACE(format);
+    StartDevices(devices);
+    const ProcessResult scan = RunCli({"scan", "--format", format});
+    ASSERT_EQ(scan.exitCode, 0) << scan.err;
+    std::string plan = Replaced(scan.out, "192.168.1.102", "10.0.0.2");
+    plan = Replaced(plan, "BM000003", "NEWSN003");
+    plan = Replaced(plan, "DEFGHIJ", "DEFGHIK");  // still holding U+FFFD
+    plan = Replaced(plan, "BM000006", "TOOLONG99");
+    plan = Replaced(plan, "192.168.1.107", "10.0.0.7");
+    tests::TempDir dir;
+    const ProcessResult result = RunCli({"apply", dir.Write("plan." + format, plan).string()});
+    EXPECT_EQ(result.exitCode, 1) << result.err;
+
+    const std::string sn = format == "csv" ? "SN" : "sn";
+    const std::vector<std::pair<std::string, std::string>> expected{
+        {"02:00:00:00:00:01", "already as asked"},
+        {"02:00:00:00:00:02", "changed and verified  STATIC IP 192.168.1.102 → 10.0.0.2"},
+        {"02:00:00:00:00:03", "changed and verified  SN BM000003 → NEWSN003"},
+        {"02:00:00:00:00:04",
+         "failed                " + sn + " holds a character that code page 936 cannot represent"},
+        {"02:00:00:00:00:05", "already as asked"},
+        {"02:00:00:00:00:06",
+         "failed                " + sn + " must be 8 bytes in code page 936, not 9"},
+        {"02:00:00:00:00:07", "failed                DHCP must be 0 or 1 to be sent, not 7"},
+    };
+    const std::vector<std::string> lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), expected.size() + 1) << result.out;
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+      EXPECT_THAT(lines[i + 1], testing::HasSubstr(expected[i].first));
+      EXPECT_THAT(lines[i + 1], testing::EndsWith(expected[i].second));
+    }
+
+    // Only the two devices that can take their changes were sent any: the
+    // one with undefined bytes gets exactly those back.
+    std::vector<sim::ReceivedRequest> sets;
+    for (const auto& request : Requests()) {
+      if (IsPacketOf(request.bytes, CMD_SET_CONFIG)) sets.push_back(request);
+    }
+    std::sort(sets.begin(), sets.end(), [](const auto& a, const auto& b) { return a.to < b.to; });
+    ASSERT_EQ(sets.size(), 2u);
+    std::vector<std::uint8_t> second;
+    AppendU32LE(second, 0x34123321);
+    AppendU32LE(second, 0x13);
+    AppendU32LE(second, 1);
+    AppendField(second, "10.0.0.2", 16);
+    AppendField(second, devices[1].settings.serialNumber, 12);
+    AppendField(second, "02:00:00:00:00:02", 20);
+    EXPECT_EQ(sets[0].bytes, second);
+    EXPECT_EQ(sets[0].to, kFirstDeviceAddress + 1);
+    std::vector<std::uint8_t> third;
+    AppendU32LE(third, 0x34123321);
+    AppendU32LE(third, 0x13);
+    AppendU32LE(third, 0);
+    AppendField(third, "192.168.1.103", 16);
+    AppendField(third, "NEWSN003", 12);
+    AppendField(third, "02:00:00:00:00:03", 20);
+    EXPECT_EQ(sets[1].bytes, third);
+    EXPECT_EQ(sets[1].to, kFirstDeviceAddress + 2);
+    simulator_->Stop();
+  }
 }
 
 // A dry run scans and shows each device's old and new values, and sends no

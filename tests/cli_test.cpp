@@ -11,9 +11,9 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/adapter_list.h"
-#include "format/cell_argument.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
+#include "format/cell_argument.h"
 #include "format/control_characters.h"
 #include "format/display_width.h"
 #include "format/table_format.h"
@@ -97,6 +97,8 @@ TEST(TableTextTest, ShowsControlAndUndecodableBytesAsReplacements) {
                 r + "[2JCD  " + r + "     " + r + "          a" + r + r + "b  " + r + "\n");
 }
 
+// Blanks inside a value need no quotes; blanks at either end get them, so
+// that a reader that drops blanks around fields keeps these.
 TEST(TableCsvTest, QuotesFieldsAsRfc4180) {
   DeviceTable table;
   AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
@@ -104,7 +106,7 @@ TEST(TableCsvTest, QuotesFieldsAsRfc4180) {
   EXPECT_EQ(FormatTableCsv(table),
             "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n"
             "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,\r\n"
-            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\", padded ,,\r\n");
+            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\",\" padded \",,\r\n");
 }
 
 // A device's text must not retitle the terminal or break a record.
