@@ -24,6 +24,12 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
   return text;
 }
 
+std::string Described(const std::vector<NetworkAdapter>& adapters) {
+  std::vector<std::string> names;
+  for (const NetworkAdapter& adapter : adapters) names.push_back(adapter.Describe());
+  return Joined(names, ", ");
+}
+
 // What the user needs to know besides the outcome: the ways that failed, and
 // for a device that did not answer, that its address is on none of the
 // networks the command went out to.
@@ -33,9 +39,7 @@ std::string Details(const ExchangeContext& context, std::string_view target, boo
   if (!answered && address && *address != kAllOnesAddress && !context.adapters.empty() &&
       std::none_of(context.adapters.begin(), context.adapters.end(),
                    [&](const NetworkAdapter& adapter) { return adapter.Contains(*address); })) {
-    std::vector<std::string> names;
-    for (const NetworkAdapter& adapter : context.adapters) names.push_back(adapter.Describe());
-    parts.push_back(messages::NotOnAdapterNetwork(target, Joined(names, ", ")));
+    parts.push_back(messages::NotOnAdapterNetwork(target, Described(context.adapters)));
   }
   return Joined(parts);
 }
@@ -118,7 +122,8 @@ CommandOutcome DeviceCommands::Reboot(std::optional<std::size_t> selectedRow) {
 }
 
 CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::string_view target,
-                                            std::vector<NetworkAdapter> through) {
+                                            std::vector<NetworkAdapter> through,
+                                            std::optional<SettingsValues> before) {
   const auto encoded = EncodeDeviceRecord(record);
   if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
     return Outcome(CommandStatus::kRefusedInput, messages::kFormatError,
@@ -127,15 +132,24 @@ CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::str
   ExchangeContext context = Context();
   context.adapters = WaysTo(target, std::move(through));
   context.requestedStaticAddress = ParseIpv4Text(record.staticIp);
+  const ChangeFacts change{
+      ChangeAction::kSet,
+      Described(context.adapters),
+      std::string(target),
+      record.macAddress,
+      std::move(before),
+      SettingsValues{record.serialNumber, std::to_string(record.dhcpMode), record.staticIp}};
+  if (recorder_) recorder_->Intent(change, notifier_);
   const int result =
       SendDeviceCommand(table_, target, CMD_SET_CONFIG, std::get<RecordBytes>(encoded), context);
-  if (context.networkFailure) {
-    return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
-  }
-  if (result != 0) {
-    return Outcome(CommandStatus::kSuccess, messages::kSuccess, Details(context, target, true));
-  }
-  return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  const CommandOutcome outcome =
+      context.networkFailure
+          ? Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure)
+      : result != 0
+          ? Outcome(CommandStatus::kSuccess, messages::kSuccess, Details(context, target, true))
+          : Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  RecordOutcome(change, outcome, ChangeStatus::kRefusedOrNoAnswer);
+  return outcome;
 }
 
 CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
@@ -145,15 +159,35 @@ CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
   ExchangeContext context = Context();
   context.adapters = WaysTo(target, std::move(through));
   context.watch = &watch;
+  const ChangeFacts change{
+      ChangeAction::kReboot, Described(context.adapters),
+      std::string(target),   mac ? std::optional<std::string>(*mac) : std::nullopt,
+      std::nullopt,          std::nullopt};
+  if (recorder_) recorder_->Intent(change, notifier_);
   SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
-  if (context.networkFailure) {
-    return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
+  const CommandOutcome outcome =
+      context.networkFailure
+          ? Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure)
+      : watch.answered
+          ? Outcome(CommandStatus::kSuccess, messages::kRebootSuccess,
+                    Details(context, target, true))
+          : Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  RecordOutcome(change, outcome, ChangeStatus::kNoAnswer);
+  return outcome;
+}
+
+void DeviceCommands::RecordOutcome(const ChangeFacts& facts, const CommandOutcome& outcome,
+                                   ChangeStatus failed) const {
+  if (!recorder_) return;
+  ChangeStatus status = failed;
+  if (outcome.status == CommandStatus::kSuccess) {
+    status = ChangeStatus::kSuccess;
+  } else if (outcome.status == CommandStatus::kNetworkUnusable) {
+    status = ChangeStatus::kNotSent;
+  } else if (observer_ && observer_->StopRequested()) {
+    status = ChangeStatus::kInterrupted;
   }
-  if (watch.answered) {
-    return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess,
-                   Details(context, target, true));
-  }
-  return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  recorder_->Outcome(facts, {status, outcome.detail}, notifier_);
 }
 
 }  // namespace brindlemoor

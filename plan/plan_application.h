@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/change_recorder.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "exchange/settings_batch.h"
@@ -57,6 +58,9 @@ struct ApplyOptions {
   // The adapters the scans go out of; none for every one that can broadcast.
   std::vector<NetworkAdapter> adapters;
   ExchangeTiming timing;
+  // Told of each device sent its settings: before the sending, and once
+  // checked or failed.
+  ChangeRecorder* recorder = nullptr;
 };
 
 struct ApplyRun {
