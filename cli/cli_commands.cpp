@@ -176,7 +176,9 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
 
   DeviceTable table;
   StreamNotifier notifier(err);
-  return Report(DeviceCommands(table, notifier).SendSettings(record, *target, *adapters), out, err);
+  DeviceCommands commands(table, notifier);
+  commands.RecordChanges(arguments.recorder);
+  return Report(commands.SendSettings(record, *target, *adapters), out, err);
 }
 
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err) {
@@ -190,11 +192,10 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
 
   DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
-  const auto outcome =
-      DeviceCommands(table, notifier)
-          .RebootDevice(*target,
-                        arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt,
-                        *adapters);
+  DeviceCommands commands(table, notifier);
+  commands.RecordChanges(arguments.recorder);
+  const auto outcome = commands.RebootDevice(
+      *target, arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt, *adapters);
   return Report(outcome, out, err);
 }
 
@@ -241,6 +242,7 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   options.batch.parallel = arguments.parallel;
   options.dryRun = arguments.dryRun;
   options.adapters = *adapters;
+  options.recorder = arguments.recorder;
   StreamNotifier notifier(err);
   std::optional<ProgressBar> bar;
   if (IsTerminal(2)) bar.emplace(err);

@@ -11,6 +11,15 @@
 
 namespace brindlemoor {
 
+namespace {
+
+SettingsValues ValuesOf(const DeviceTable& table, std::size_t row) {
+  return {table.Cell(row, kColumnSerialNumber), table.Cell(row, kColumnDhcp),
+          table.Cell(row, kColumnStaticIp)};
+}
+
+}  // namespace
+
 MainWindowPresenter::MainWindowPresenter(MainWindowView& view, ExchangeTiming timing)
     : view_(view), timing_(timing) {
   table_.Reserve(kRowsRoomed);
@@ -45,11 +54,13 @@ void MainWindowPresenter::OnSetConfig() {
     return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
   // The row as it stands at the press; the command works on a copy.
   RowSettings settings = table_.ReadRow(*row);
+  const auto listed = listedValues_.find(*row);
+  SettingsValues before = listed != listedValues_.end() ? listed->second : ValuesOf(table_, *row);
   Start(
-      [settings = std::move(settings)](DeviceCommands& commands) {
+      [settings = std::move(settings), before = std::move(before)](DeviceCommands& commands) {
         std::vector<NetworkAdapter> through;
         if (settings.adapter) through.push_back(*settings.adapter);
-        return commands.SendSettings(settings.record, settings.target, std::move(through));
+        return commands.SendSettings(settings.record, settings.target, std::move(through), before);
       },
       CommandState::kSending);
 }
@@ -80,7 +91,12 @@ void MainWindowPresenter::OnExport() {
 }
 
 void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {
-  running_ = std::make_unique<BackgroundCommand>(std::move(command), timing_);
+  running_ = std::make_unique<BackgroundCommand>(
+      [recorder = recorder_, command = std::move(command)](DeviceCommands& commands) {
+        commands.RecordChanges(recorder);
+        return command(commands);
+      },
+      timing_);
   runningState_ = state;
   view_.ShowCommandState(state);
   if (state == CommandState::kScanning) ShowScanProgress();
@@ -92,6 +108,7 @@ void MainWindowPresenter::OnTick() {
   BackgroundCommand::Update update = running_->Take();
   if (update.cleared) {
     table_.Clear();
+    listedValues_.clear();
     waitingRows_.clear();
     nextWaitingRow_ = 0;
   }
@@ -158,6 +175,7 @@ void MainWindowPresenter::OnCellDoubleClick(int row, int column) {
   view_.BringIntoView(row, column);
   const auto text = editSession_.Begin(table_, row, column);
   if (!text) return;
+  listedValues_.try_emplace(static_cast<std::size_t>(row), ValuesOf(table_, row));
   const CellGeometry geometry = view_.GeometryOf(row, column);
   view_.ShowEditor(CellEditorRect(geometry.cell, geometry.columnWidth, geometry.listOrigin), *text);
 }
