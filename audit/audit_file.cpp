@@ -109,6 +109,14 @@ std::optional<std::string> DefaultAuditLogPath() {
   return Utf8(*folder / "audit.jsonl");
 }
 
+std::string_view DefaultAuditLogPlace() {
+#ifdef _WIN32
+  return "%LOCALAPPDATA%\\Brindlemoor\\audit.jsonl";
+#else
+  return "$XDG_STATE_HOME/brindlemoor/audit.jsonl (else ~/.local/state/brindlemoor/audit.jsonl)";
+#endif
+}
+
 AuditLineSink AppendToFile(std::string utf8Path) {
   return [path = PathOf(utf8Path)](std::string_view line, std::string& reason) {
     return AppendLine(path, line, reason);

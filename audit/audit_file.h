@@ -2,6 +2,7 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 
 #include "audit/audit_log.h"
 
@@ -12,6 +13,8 @@ namespace brindlemoor {
 // %LOCALAPPDATA%\Brindlemoor\audit.jsonl on Windows. Nothing when the system
 // names no such folder.
 std::optional<std::string> DefaultAuditLogPath();
+// The same in words, for a help text.
+std::string_view DefaultAuditLogPlace();
 
 // Appends each line to the file at `utf8Path` in a single write to a file
 // opened for appending, so that the lines of programs writing at once never

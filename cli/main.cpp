@@ -50,13 +50,14 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
       app.add_option("--audit-log", auditLogPath,
                      "Append the record of each change set, reboot and apply make to this file "
                      "(- for stderr) instead of " +
-                         brindlemoor::DefaultAuditLogPath().value_or("the usual one"))
+                         std::string(brindlemoor::DefaultAuditLogPlace()))
           ->check(CLI::Validator(
               [](const std::string& path) {
                 return path.empty() ? std::string("needs a file name, or - for stderr")
                                     : std::string();
               },
-              "PATH"));
+              ""))
+          ->type_name("FILE|-");
   bool noAuditLog = false;
   app.add_flag("--no-audit-log", noAuditLog, "Keep no record of the changes, for scripts")
       ->excludes(auditLogOption);
