@@ -194,10 +194,12 @@ std::string PlaceOf(const DeviceTable& table, std::size_t row) {
 // Finds the one device showing `mac` by a scan out of `adapters` (every
 // usable one when empty) and sends it `record` where it answered.
 int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
-                      std::vector<NetworkAdapter> adapters, std::ostream& out, std::ostream& err) {
+                      std::vector<NetworkAdapter> adapters, ChangeRecorder* recorder,
+                      std::ostream& out, std::ostream& err) {
   DeviceTable table;
   StreamNotifier notifier(err);
   DeviceCommands commands(table, notifier);
+  commands.RecordChanges(recorder);
   commands.ChooseAdapters(std::move(adapters));
   const DeviceSearch search = commands.FindDevice(mac);
   // Said as set says a failure, with why in place of the scan's own words.
@@ -226,7 +228,9 @@ int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
   std::vector<NetworkAdapter> through;
   if (const NetworkAdapter* adapter = table.AdapterOf(row)) through.push_back(*adapter);
   const std::string target = table.Cell(row, kColumnLiveIp);
-  return Report(commands.SendSettings(record, target, std::move(through)), out, err);
+  const SettingsValues before{table.Cell(row, kColumnSerialNumber), table.Cell(row, kColumnDhcp),
+                              table.Cell(row, kColumnStaticIp)};
+  return Report(commands.SendSettings(record, target, std::move(through), before), out, err);
 }
 
 }  // namespace
@@ -291,11 +295,13 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
   if (!cellsAccepted || !(target || arguments.device) || !adapters) return kExitUsage;
   record.dhcpMode = DeviceTable::DhcpModeOf(dhcp);
 
-  if (arguments.device) return SendToDeviceFound(deviceMac, record, *adapters, out, err);
+  if (arguments.device)
+    return SendToDeviceFound(deviceMac, record, *adapters, arguments.recorder, out, err);
   DeviceTable table;
   StreamNotifier notifier(err);
-  const CommandOutcome outcome =
-      DeviceCommands(table, notifier).SendSettings(record, target->text, *adapters);
+  DeviceCommands commands(table, notifier);
+  commands.RecordChanges(arguments.recorder);
+  const CommandOutcome outcome = commands.SendSettings(record, target->text, *adapters);
   return ReportSent(outcome, *target, !adapters->empty(), out, err);
 }
 
@@ -312,11 +318,10 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
 
   DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
-  const auto outcome =
-      DeviceCommands(table, notifier)
-          .RebootDevice(target->text,
-                        arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt,
-                        *adapters);
+  DeviceCommands commands(table, notifier);
+  commands.RecordChanges(arguments.recorder);
+  const auto outcome = commands.RebootDevice(
+      target->text, arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt, *adapters);
   return ReportSent(outcome, *target, !adapters->empty(), out, err);
 }
 
@@ -368,6 +373,7 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   options.dryRun = arguments.dryRun;
   options.adapters = *adapters;
   options.stopRequested = [] { return Interrupted(); };
+  options.recorder = arguments.recorder;
   StreamNotifier notifier(err);
   std::optional<ProgressBar> bar;
   if (IsTerminal(2)) bar.emplace(err);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/change_recorder.h"
 #include "format/table_format.h"
 
 namespace brindlemoor::cli {
@@ -37,14 +38,16 @@ struct SetArguments {
   std::string dhcp;
   std::string staticIp;
   std::string mac;
-  std::vector<std::string> adapters;  // as for ScanArguments
+  std::vector<std::string> adapters;   // as for ScanArguments
+  ChangeRecorder* recorder = nullptr;  // told of the change; none keeps no record
 };
 
 struct RebootArguments {
   std::string target;  // empty with allDevices
   bool allDevices = false;
   std::optional<std::string> mac;
-  std::vector<std::string> adapters;  // as for ScanArguments
+  std::vector<std::string> adapters;   // as for ScanArguments
+  ChangeRecorder* recorder = nullptr;  // as for SetArguments
 };
 
 struct ApplyArguments {
@@ -53,6 +56,7 @@ struct ApplyArguments {
   bool dryRun = false;
   std::optional<std::string> reportPath;  // UTF-8
   std::vector<std::string> adapters;      // as for ScanArguments
+  ChangeRecorder* recorder = nullptr;     // as for SetArguments
 };
 
 // Each command runs one exchange: results go to `out`, messages to `err`.

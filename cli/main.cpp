@@ -1,12 +1,14 @@
 #include <algorithm>
 #include <cstring>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
 
 #include <CLI/CLI.hpp>
 
+#include "audit/audit_file.h"
 #include "cli/cli_commands.h"
 #include "cli/descriptor_output.h"
 #include "cli/interrupt.h"
@@ -42,6 +44,24 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   // spelled with dashes everywhere. Set first, so that the commands inherit it.
   app.allow_windows_style_options(false);
   app.set_version_flag("--version", "brindlemoor-cli " BRINDLEMOOR_VERSION);
+  // Global, and taken after the command's name too.
+  app.fallthrough();
+  std::string auditLogPath;
+  auto* auditLogOption =
+      app.add_option("--audit-log", auditLogPath,
+                     "Append the record of each change set, reboot and apply make to this file "
+                     "(- for stderr) instead of " +
+                         std::string(brindlemoor::DefaultAuditLogPlace()))
+          ->check(CLI::Validator(
+              [](const std::string& path) {
+                return path.empty() ? std::string("needs a file name, or - for stderr")
+                                    : std::string();
+              },
+              ""))
+          ->type_name("FILE|-");
+  bool noAuditLog = false;
+  app.add_flag("--no-audit-log", noAuditLog, "Keep no record of the changes, for scripts")
+      ->excludes(auditLogOption);
   app.footer(
       "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
       "used, or the output could not be written, 2 command line or value refused (nothing sent), "
@@ -150,6 +170,27 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
     }
     return kExitUsage;
   }
+
+  std::optional<brindlemoor::AuditLog> auditLog;
+  if (!noAuditLog && (set->parsed() || reboot->parsed() || apply->parsed())) {
+    brindlemoor::AuditLineSink sink;
+    if (auditLogOption->count() == 0) {
+      sink = brindlemoor::AppendToDefaultFile();
+    } else if (auditLogPath == "-") {
+      sink = [&err](std::string_view line, std::string& reason) {
+        if (err.write(line.data(), static_cast<std::streamsize>(line.size())).flush()) return true;
+        reason = "cannot write to stderr";
+        return false;
+      };
+    } else {
+      sink = brindlemoor::AppendToFile(auditLogPath);
+    }
+    auditLog.emplace(brindlemoor::AuditProgram::kCli, std::move(sink));
+  }
+  brindlemoor::ChangeRecorder* recorder = auditLog ? &*auditLog : nullptr;
+  setArguments.recorder = recorder;
+  rebootArguments.recorder = recorder;
+  applyArguments.recorder = recorder;
 
   // Ctrl+C stops these two with what they have; the others end as usual.
   if (scan->parsed() || apply->parsed()) CatchInterrupts();

@@ -26,6 +26,12 @@ std::string Joined(const std::vector<std::string>& parts, std::string_view separ
   return text;
 }
 
+std::string Described(const std::vector<NetworkAdapter>& adapters) {
+  std::vector<std::string> names;
+  for (const NetworkAdapter& adapter : adapters) names.push_back(adapter.Describe());
+  return Joined(names, ", ");
+}
+
 // What the user needs to know besides the outcome: the ways that failed, and
 // for a device that did not answer, that its address is on none of the
 // networks the command went out to, or, where the routes chose the way, on
@@ -40,9 +46,7 @@ std::string Details(const ExchangeContext& context, std::string_view target, boo
     } else if (std::none_of(
                    context.adapters.begin(), context.adapters.end(),
                    [&](const NetworkAdapter& adapter) { return adapter.Contains(*address); })) {
-      std::vector<std::string> names;
-      for (const NetworkAdapter& adapter : context.adapters) names.push_back(adapter.Describe());
-      parts.push_back(messages::NotOnAdapterNetwork(target, Joined(names, ", ")));
+      parts.push_back(messages::NotOnAdapterNetwork(target, Described(context.adapters)));
     }
   }
   return Joined(parts);
@@ -124,10 +128,11 @@ DeviceSearch DeviceCommands::FindDevice(std::string_view mac) {
   return search;
 }
 
-CommandOutcome DeviceCommands::SetConfig(const RowSettings& row) {
+CommandOutcome DeviceCommands::SetConfig(const RowSettings& row,
+                                         std::optional<SettingsValues> before) {
   std::vector<NetworkAdapter> through;
   if (row.adapter) through.push_back(*row.adapter);
-  return SendSettings(row.record, row.target, std::move(through));
+  return SendSettings(row.record, row.target, std::move(through), std::move(before));
 }
 
 CommandOutcome DeviceCommands::Reboot(const RowSettings& row) {
@@ -137,7 +142,8 @@ CommandOutcome DeviceCommands::Reboot(const RowSettings& row) {
 }
 
 CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::string_view target,
-                                            std::vector<NetworkAdapter> through) {
+                                            std::vector<NetworkAdapter> through,
+                                            std::optional<SettingsValues> before) {
   const auto encoded = EncodeDeviceRecord(record);
   if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
     return Outcome(CommandStatus::kRefusedInput, messages::kFormatError,
@@ -146,15 +152,24 @@ CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::str
   ExchangeContext context = Context();
   context.adapters = WaysTo(target, std::move(through));
   context.requestedStaticAddress = ParseIpv4Text(record.staticIp);
+  const ChangeFacts change{
+      ChangeAction::kSet,
+      Described(context.adapters),
+      std::string(target),
+      record.macAddress,
+      std::move(before),
+      SettingsValues{record.serialNumber, std::to_string(record.dhcpMode), record.staticIp}};
+  if (recorder_) recorder_->Intent(change, notifier_);
   const int result =
       SendDeviceCommand(table_, target, CMD_SET_CONFIG, std::get<RecordBytes>(encoded), context);
-  if (context.networkFailure) {
-    return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
-  }
-  if (result != 0) {
-    return Outcome(CommandStatus::kSuccess, messages::kSuccess, Details(context, target, true));
-  }
-  return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  const CommandOutcome outcome =
+      context.networkFailure
+          ? Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure)
+      : result != 0
+          ? Outcome(CommandStatus::kSuccess, messages::kSuccess, Details(context, target, true))
+          : Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  RecordOutcome(change, outcome, ChangeStatus::kRefusedOrNoAnswer);
+  return outcome;
 }
 
 CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
@@ -165,7 +180,20 @@ CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
   ExchangeContext context = Context();
   context.adapters = WaysTo(target, std::move(through));
   context.watch = &watch;
+  const ChangeFacts change{
+      ChangeAction::kReboot, Described(context.adapters),
+      std::string(target),   mac ? std::optional<std::string>(*mac) : std::nullopt,
+      std::nullopt,          std::nullopt};
+  if (recorder_) recorder_->Intent(change, notifier_);
   SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
+  const CommandOutcome outcome = RebootOutcome(context, watch, target, mac);
+  RecordOutcome(change, outcome, ChangeStatus::kNoAnswer);
+  return outcome;
+}
+
+CommandOutcome DeviceCommands::RebootOutcome(const ExchangeContext& context,
+                                             const ReplyWatch& watch, std::string_view target,
+                                             std::optional<std::string_view> mac) {
   if (context.networkFailure) {
     return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
   }
@@ -173,13 +201,27 @@ CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
     return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess,
                    Details(context, target, true));
   }
-  if (watch.otherMac) {
+  if (watch.otherMac && mac) {
     std::string detail = messages::AnotherDeviceAnswered(target, *watch.otherMac, *mac);
     if (const std::string more = Details(context, target, true); !more.empty())
       detail += "; " + more;
     return Outcome(CommandStatus::kFailed, messages::kFail, std::move(detail));
   }
   return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+}
+
+void DeviceCommands::RecordOutcome(const ChangeFacts& facts, const CommandOutcome& outcome,
+                                   ChangeStatus failed) const {
+  if (!recorder_) return;
+  ChangeStatus status = failed;
+  if (outcome.status == CommandStatus::kSuccess) {
+    status = ChangeStatus::kSuccess;
+  } else if (outcome.status == CommandStatus::kNetworkUnusable) {
+    status = ChangeStatus::kNotSent;
+  } else if (observer_ && observer_->StopRequested()) {
+    status = ChangeStatus::kInterrupted;
+  }
+  recorder_->Outcome(facts, {status, outcome.detail}, notifier_);
 }
 
 }  // namespace brindlemoor

@@ -6,6 +6,7 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/change_recorder.h"
 #include "exchange/command_exchange.h"
 #include "exchange/command_outcome.h"
 #include "exchange/exchange_observer.h"
@@ -50,7 +51,9 @@ class DeviceCommands {
 
   // Sends a row's settings (as read when the command was asked for) to the
   // address its live cell shows, out of the adapter it was found through.
-  CommandOutcome SetConfig(const RowSettings& row);
+  // `before`, where known, is what the row showed before it was edited.
+  CommandOutcome SetConfig(const RowSettings& row,
+                           std::optional<SettingsValues> before = std::nullopt);
 
   // Asks the device of a row (as read when the command was asked for) to
   // restart, out of its adapter; only an answer carrying the row's MAC counts.
@@ -59,9 +62,11 @@ class DeviceCommands {
   // Sends one settings record to one address and awaits that device's
   // result. It goes out of each of `through`; without any, a broadcast goes
   // out of every adapter that can broadcast (or those chosen) and a unicast
-  // the way the system's routes choose.
+  // the way the system's routes choose. `before` is what the device held,
+  // where known, for the record of the change.
   CommandOutcome SendSettings(const DeviceRecord& record, std::string_view target,
-                              std::vector<NetworkAdapter> through = {});
+                              std::vector<NetworkAdapter> through = {},
+                              std::optional<SettingsValues> before = std::nullopt);
 
   // Asks the device at `target` to restart, going out as SendSettings does.
   // A success only when that device answers: with `mac` where given (from
@@ -82,6 +87,10 @@ class DeviceCommands {
   // From now on, every exchange a command runs appends its times here.
   void RecordExchangeTimes(std::vector<ExchangeTimes>* times) { times_ = times; }
 
+  // From now on, `recorder` is told of every settings request and reboot
+  // before it is sent and once it has ended.
+  void RecordChanges(ChangeRecorder* recorder) { recorder_ = recorder; }
+
  private:
   ExchangeContext Context() const {
     ExchangeContext context(notifier_, timing_);
@@ -95,12 +104,20 @@ class DeviceCommands {
   // The ways a command for `target` goes out of, as SendSettings says.
   std::vector<NetworkAdapter> WaysTo(std::string_view target,
                                      std::vector<NetworkAdapter> through) const;
+  // What a reboot exchange came to, for the user.
+  static CommandOutcome RebootOutcome(const ExchangeContext& context, const ReplyWatch& watch,
+                                      std::string_view target, std::optional<std::string_view> mac);
+  // Tells the recorder how a change ended; a failure that is neither the
+  // network's nor a stop is `failed`.
+  void RecordOutcome(const ChangeFacts& facts, const CommandOutcome& outcome,
+                     ChangeStatus failed) const;
 
   DeviceTable& table_;
   Notifier& notifier_;
   ExchangeTiming timing_;
   std::vector<ExchangeTimes>* times_ = nullptr;
   ExchangeObserver* observer_ = nullptr;
+  ChangeRecorder* recorder_ = nullptr;
   std::vector<NetworkAdapter> chosen_;
 };
 

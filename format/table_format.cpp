@@ -9,8 +9,8 @@
 #include <nlohmann/json.hpp>
 
 #include "format/control_characters.h"
+#include "format/device_text_json.h"
 #include "format/display_width.h"
-#include "format/hex_bytes.h"
 #include "protocol/ipv4_text.h"
 #include "res/messages.h"
 #include "table/conflict_keys.h"
@@ -178,10 +178,10 @@ std::string FormatTableJson(const DeviceTable& table) {
     const Line line = RowAsShown(table, row, OutputFormat::kJson);
     nlohmann::ordered_json device;
     for (int column = 0; column < kDeviceColumnCount; ++column) {
-      const std::string key(kJsonKeys[column]);
-      device[key] = line[column];
       if (HasHexKey(column)) {
-        device[key + std::string(kJsonHexKeySuffix)] = ToHex(table.Cell(row, column));
+        PutDeviceText(device, kJsonKeys[column], table.Cell(row, column));
+      } else {
+        device[std::string(kJsonKeys[column])] = line[column];
       }
     }
     const AdapterTexts adapter = AdapterOf(table, row);

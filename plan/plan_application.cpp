@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <functional>
 #include <unordered_map>
 #include <variant>
 
@@ -124,6 +125,28 @@ std::optional<DeviceValues> AskedOf(const PlannedDevice& planned, const DeviceVa
   return asked;
 }
 
+SettingsValues Settings(const DeviceValues& values) {
+  return {values.serialNumber, values.dhcp, values.staticIp};
+}
+
+// How a delivery ended for the record of the change.
+ChangeResult ChangeResultOf(const DeviceApplication& device, DeliveryResult delivery) {
+  if (device.result == ApplyResult::kChanged) return {ChangeStatus::kSuccess, device.detail};
+  switch (delivery) {
+    case DeliveryResult::kRefused:
+      return {ChangeStatus::kRefused, device.detail};
+    case DeliveryResult::kNoAnswer:
+      return {ChangeStatus::kNoAnswer, device.detail};
+    case DeliveryResult::kNotSent:
+      return {ChangeStatus::kNotSent, device.detail};
+    case DeliveryResult::kInterrupted:
+      return {ChangeStatus::kInterrupted, device.detail};
+    case DeliveryResult::kAccepted:
+      break;
+  }
+  return {ChangeStatus::kNotVerified, device.detail};
+}
+
 void Report(ApplyProgress* progress, ApplyStage stage, std::size_t done, std::size_t total) {
   if (progress) progress->OnProgress(stage, done, total);
 }
@@ -182,6 +205,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
   // Who gets which record, and through which adapter.
   std::vector<SettingsDelivery> deliveries;
   std::vector<std::size_t> deliveredDevice;
+  std::vector<ChangeFacts> changes;  // one per delivery
   const auto rowsByMac = RowsByMac(found);
   for (std::size_t i = 0; i < run.devices.size(); ++i) {
     DeviceApplication& device = run.devices[i];
@@ -233,8 +257,17 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     if (adapter) delivery.adapter = *adapter;
     deliveries.push_back(std::move(delivery));
     deliveredDevice.push_back(i);
+    changes.push_back({ChangeAction::kApply, device.adapter, device.liveIp, record.macAddress,
+                       Settings(*device.before), Settings(*device.asked)});
   }
   if (!run.refusals.empty() || options.dryRun || deliveries.empty()) return run;
+  const auto recordOutcomes = [&](const std::function<ChangeResult(std::size_t)>& resultOf) {
+    if (!options.recorder) return;
+    for (std::size_t d = 0; d < changes.size(); ++d)
+      options.recorder->Outcome(changes[d], resultOf(d), notifier);
+  };
+  if (options.recorder)
+    for (const ChangeFacts& change : changes) options.recorder->Intent(change, notifier);
 
   Report(progress, ApplyStage::kSending, 0, deliveries.size());
   std::string failure;
@@ -250,6 +283,7 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
       run.devices[i].result = ApplyResult::kFailed;
       run.devices[i].detail = "nothing was sent";
     }
+    recordOutcomes([&](std::size_t) { return ChangeResult{ChangeStatus::kNotSent, failure}; });
     return run;
   }
 
@@ -304,6 +338,9 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
       }
     }
   }
+  recordOutcomes([&](std::size_t d) {
+    return ChangeResultOf(run.devices[deliveredDevice[d]], outcomes[d].result);
+  });
   return run;
 }
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/change_recorder.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "exchange/settings_batch.h"
@@ -66,6 +67,9 @@ struct ApplyOptions {
   // is sent, the answers already due are awaited and the check scan is
   // skipped.
   std::function<bool()> stopRequested;
+  // Told of each device sent its settings: before the sending, and once
+  // checked or failed.
+  ChangeRecorder* recorder = nullptr;
 };
 
 struct ApplyRun {

@@ -11,6 +11,15 @@
 
 namespace brindlemoor {
 
+namespace {
+
+SettingsValues ValuesOf(const DeviceTable& table, std::size_t row) {
+  return {table.Cell(row, kColumnSerialNumber), table.Cell(row, kColumnDhcp),
+          table.Cell(row, kColumnStaticIp)};
+}
+
+}  // namespace
+
 MainWindowPresenter::MainWindowPresenter(MainWindowView& view, ExchangeTiming timing)
     : view_(view), timing_(timing) {
   table_.Reserve(kRowsRoomed);
@@ -44,8 +53,10 @@ void MainWindowPresenter::OnSetConfig() {
   if (!row)
     return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
   // The row as it stands at the press; the command works on a copy.
-  Start([settings = table_.ReadRow(*row)](
-            DeviceCommands& commands) { return commands.SetConfig(settings); },
+  const auto listed = listedValues_.find(*row);
+  SettingsValues before = listed != listedValues_.end() ? listed->second : ValuesOf(table_, *row);
+  Start([settings = table_.ReadRow(*row), before = std::move(before)](
+            DeviceCommands& commands) { return commands.SetConfig(settings, before); },
         CommandState::kSending);
 }
 
@@ -71,7 +82,12 @@ void MainWindowPresenter::OnExport() {
 }
 
 void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {
-  running_ = std::make_unique<BackgroundCommand>(std::move(command), timing_);
+  running_ = std::make_unique<BackgroundCommand>(
+      [recorder = recorder_, command = std::move(command)](DeviceCommands& commands) {
+        commands.RecordChanges(recorder);
+        return command(commands);
+      },
+      timing_);
   runningState_ = state;
   view_.ShowCommandState(state);
   if (state == CommandState::kScanning) ShowScanProgress();
@@ -83,6 +99,7 @@ void MainWindowPresenter::OnTick() {
   BackgroundCommand::Update update = running_->Take();
   if (update.cleared) {
     table_.Clear();
+    listedValues_.clear();
     waitingRows_.clear();
     nextWaitingRow_ = 0;
   }
@@ -164,6 +181,7 @@ void MainWindowPresenter::OpenEditor(int row, int column) {
   view_.BringIntoView(row, column);
   const auto text = editSession_.Begin(table_, row, column);
   if (!text) return;
+  listedValues_.try_emplace(static_cast<std::size_t>(row), ValuesOf(table_, row));
   const CellGeometry geometry = view_.GeometryOf(row, column);
   view_.ShowEditor(CellEditorRect(geometry.cell, geometry.columnWidth, geometry.listOrigin), *text);
 }

@@ -4,6 +4,7 @@
 #include <deque>
 #include <memory>
 #include <string_view>
+#include <unordered_map>
 
 #include "exchange/device_commands.h"
 #include "exchange/notifier.h"
@@ -36,6 +37,9 @@ class MainWindowPresenter {
   MainWindowPresenter& operator=(const MainWindowPresenter&) = delete;
 
   DeviceTable& Table() { return table_; }
+
+  // From now on, Set and Reboot tell `recorder` of each change they make.
+  void RecordChanges(ChangeRecorder* recorder) { recorder_ = recorder; }
 
   // The three command buttons. An open edit is settled first; when it is
   // refused, the command does not run. Each runs in the background and ends
@@ -113,6 +117,10 @@ class MainWindowPresenter {
   // The ended command's outcome, reported once its rows are all shown.
   std::optional<CommandOutcome> endedWith_;
   bool inTick_ = false;  // a message box of a tick runs the window's loop, and ticks on
+  ChangeRecorder* recorder_ = nullptr;
+  // The values of each edited row as the scan listed them, for the record of
+  // what a Set replaces.
+  std::unordered_map<std::size_t, SettingsValues> listedValues_;
 };
 
 }  // namespace brindlemoor

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <filesystem>
 
+#include "audit/audit_file.h"
 #include "config/language_setting.h"
 #include "qt/brindlemoor_dlg.h"
 
@@ -12,7 +13,9 @@ bool CBrindlemoorApp::InitInstance() {
   // Sockets need no start-up here.
   const int language = ReadLanguageCode(
       std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()));
+  AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile());
   qt::CBrindlemoorDlg dialog(language);
+  dialog.RecordChanges(&auditLog);
   dialog.exec();
   return false;
 }

@@ -27,6 +27,8 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   ~CBrindlemoorDlg() override;
 
   DeviceTable& Table() { return presenter_.Table(); }
+  // Set and Reboot tell `recorder` of each change they make.
+  void RecordChanges(ChangeRecorder* recorder) { presenter_.RecordChanges(recorder); }
 
   void OnScan() { presenter_.OnScan(); }
   bool CommandRunning() const { return presenter_.CommandRunning(); }

@@ -98,6 +98,13 @@ inline std::string DeviceSeenSeveralTimes(std::string_view mac, std::size_t time
          std::string(places) + "; choose one with --target and --adapter";
 }
 
+// Said once when the record of changes cannot be kept; `reason` names the
+// file and why.
+inline std::string AuditLogUnwritable(std::string_view reason) {
+  return "Changes are not being recorded in the audit log (" + std::string(reason) +
+         "); commands go on without it.";
+}
+
 // An adapter ("name (address/prefix)") a scan was to go out of that is down
 // or gone when a pass starts.
 inline std::string AdapterDown(std::string_view adapter) {

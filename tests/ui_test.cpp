@@ -28,6 +28,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -36,6 +37,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "audit/audit_file.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/udp_socket.h"
 #include "format/table_format.h"
@@ -1003,6 +1005,41 @@ TEST_F(WindowTest, SetSendsTheSelectedRowAsItShows) {
               (Bytes{0x21, 0x33, 0x12, 0x34, 0x13, 0x00, 0x00, 0x00}));
     EXPECT_EQ(sent, SetRequestFor(Table().RowAt(1)));
     EXPECT_EQ(requests.back().to, HostAddress(2));
+  }
+}
+
+TEST_F(WindowTest, SetIsRecordedWithTheValuesTheScanListedAndTheValuesSent) {
+  Simulator simulator(2);
+  const tests::TempDir folder;
+  const auto logPath = folder.path() / "audit.jsonl";
+  AuditLog log(AuditProgram::kWindow, AppendToFile(tests::Utf8(logPath)));
+  Open();
+  window->RecordChanges(&log);
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(Table().RowCount(), 2u);
+  const DeviceTable::Row listed = Table().RowAt(1);
+  DoubleClickCell(1, kColumnSerialNumber);
+  TypeOver("NEWSN001");
+  QTest::keyClick(Editor(), Qt::Key_Return);
+  ClickCell(1, kColumnSequence);
+  Click(res::IDC_SET);
+
+  std::vector<nlohmann::json> lines;
+  std::istringstream file(tests::ReadAll(logPath));
+  for (std::string line; std::getline(file, line);) lines.push_back(nlohmann::json::parse(line));
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0]["event"], "intent");
+  EXPECT_EQ(lines[1]["event"], "outcome");
+  EXPECT_EQ(lines[1]["status"], "success");
+  for (const nlohmann::json& line : lines) {
+    EXPECT_EQ(line["program"], "window");
+    EXPECT_EQ(line["action"], "set");
+    EXPECT_EQ(line["target"], "198.18.1.2");
+    EXPECT_EQ(line["mac"], listed[kColumnMac]);
+    EXPECT_EQ(line["before"]["sn"], listed[kColumnSerialNumber]);
+    EXPECT_EQ(line["before"]["static_ip"], listed[kColumnStaticIp]);
+    EXPECT_EQ(line["after"]["sn"], "NEWSN001");
+    EXPECT_EQ(line["after"]["static_ip"], listed[kColumnStaticIp]);
   }
 }
 

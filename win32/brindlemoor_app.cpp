@@ -8,6 +8,7 @@
 
 #include <string>
 
+#include "audit/audit_file.h"
 #include "res/resource_ids.h"
 #include "win32/brindlemoor_dlg.h"
 #include "win32/window_support.h"
@@ -74,7 +75,9 @@ bool CBrindlemoorApp::InitInstance() {
                 ApplicationTitle().c_str(), MB_ICONWARNING | MB_OK);
     return false;
   }
+  AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile());
   CBrindlemoorDlg dialog(instance_, ReadLanguage());
+  dialog.RecordChanges(&auditLog);
   dialog.DoModal();
   return false;
 }

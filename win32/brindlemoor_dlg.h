@@ -26,6 +26,9 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   // Runs the window until it closes.
   INT_PTR DoModal();
 
+  // Set and Reboot tell `recorder` of each change they make.
+  void RecordChanges(ChangeRecorder* recorder) { presenter_.RecordChanges(recorder); }
+
  private:
   static INT_PTR CALLBACK DialogProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lParam);
   static LRESULT CALLBACK ControlProc(HWND control, UINT message, WPARAM wParam, LPARAM lParam);

@@ -1,0 +1,17 @@
+#include "format/device_text_json.h"
+
+#include <string>
+
+#include "format/hex_bytes.h"
+#include "format/table_format.h"
+#include "table/cp936_text.h"
+
+namespace brindlemoor {
+
+void PutDeviceText(nlohmann::ordered_json& object, std::string_view key, std::string_view cp936) {
+  const std::string name(key);
+  object[name] = Cp936ToUtf8(cp936);
+  object[name + std::string(kJsonHexKeySuffix)] = ToHex(cp936);
+}
+
+}  // namespace brindlemoor
