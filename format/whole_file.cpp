@@ -199,16 +199,22 @@ Destination WriteThrough(FileHandle file, bool flush) {
 
 #ifdef _WIN32
 
-// The path of an open file with the links to it followed, in the form users
-// know ("C:\…", "\\server\…"); empty when the system cannot tell it.
-std::string FinalPathOf(HANDLE file) {
+// The path of the file open as `file`, opened as `opened`, with the links to
+// it followed, in the form users know ("C:\…", "\\server\…"); empty when
+// the system cannot tell it. Windows XP, which has no links to files, lacks
+// the call that tells it: there the path opened is the file's.
+std::string FinalPathOf(HANDLE file, const std::string& opened) {
+  using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
+  static const auto finalPathName = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetFinalPathNameByHandleW")));
+  if (!finalPathName) return opened;
+  constexpr DWORD kNormalizedDosPath = 0;  // FILE_NAME_NORMALIZED | VOLUME_NAME_DOS
   std::wstring path(MAX_PATH, L'\0');
-  DWORD size = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
-                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+  DWORD size =
+      finalPathName(file, path.data(), static_cast<DWORD>(path.size()), kNormalizedDosPath);
   if (size >= path.size()) {
     path.resize(size);
-    size = GetFinalPathNameByHandleW(file, path.data(), static_cast<DWORD>(path.size()),
-                                     FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+    size = finalPathName(file, path.data(), static_cast<DWORD>(path.size()), kNormalizedDosPath);
   }
   if (size == 0 || size >= path.size()) return {};
   path.resize(size);
@@ -244,7 +250,7 @@ Destination Examine(const std::string& path) {
   BY_HANDLE_FILE_INFORMATION information{};
   const bool known = GetFileInformationByHandle(file, &information) != FALSE;
   const bool folder = known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
-  const std::string finalPath = known && !folder ? FinalPathOf(file) : std::string();
+  const std::string finalPath = known && !folder ? FinalPathOf(file, path) : std::string();
   const std::string why = finalPath.empty() ? LastErrorText() : std::string();
   CloseHandle(file);
   if (folder) return Refusal(std::string(messages::kIsAFolder));
