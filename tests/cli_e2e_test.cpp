@@ -943,12 +943,11 @@ TEST_F(CliTest, ApplyDryRunShowsThePlanAndSendsNoSettings) {
   EXPECT_FALSE(Requests().empty()) << "it scanned";
 }
 
-// The system's words for a full disk: Linux's, or Windows' where the tool is
-// the Windows one (scripts/test-windows runs it under Wine).
-std::string NoSpaceLeft() {
+// Whether the tool is the Windows one (scripts/test-windows runs it under
+// Wine), whose system words differ by version and language.
+bool WindowsProgram() {
   const char* command = std::getenv("BRINDLEMOOR_CLI_COMMAND");
-  const bool windows = command && std::string(command).find(".exe") != std::string::npos;
-  return windows ? "There is not enough space on the disk." : "No space left on device";
+  return command && std::string(command).find(".exe") != std::string::npos;
 }
 
 // The report goes where --report names, whatever stands there: through a
@@ -992,7 +991,7 @@ TEST_F(CliTest, ApplyReportGoesThroughLinksAndDevicesAndNeverReplacesThem) {
       {"the full device",
        [&](const fs::path& dir) { return device = tests::DeviceNode(dir, "full"); }, 1,
        [&](const fs::path&) {
-         return "Cannot write " + device.string() + ": " + NoSpaceLeft() + "\n";
+         return "Cannot write " + device.string() + ": No space left on device\n";
        },
        [&](const fs::path&) { EXPECT_TRUE(tests::IsDevice(device, "full")); }},
       {"a folder",
@@ -1014,7 +1013,15 @@ TEST_F(CliTest, ApplyReportGoesThroughLinksAndDevicesAndNeverReplacesThem) {
     const ProcessResult result =
         RunCli({"apply", planPath.string(), "--dry-run", "--report", reportPath.string()});
     EXPECT_EQ(result.exitCode, c.exitCode);
-    EXPECT_EQ(result.err, summary + c.complaint(dir.path()));
+    const std::string complaint = c.complaint(dir.path());
+    const std::size_t words = complaint.find(": No space left on device");
+    if (WindowsProgram() && words != std::string::npos) {
+      // The system's words, whatever they are, on the line that names the file.
+      EXPECT_THAT(result.err, testing::StartsWith(summary + complaint.substr(0, words + 2)));
+      EXPECT_THAT(result.err, testing::EndsWith(".\n"));
+    } else {
+      EXPECT_EQ(result.err, summary + complaint);
+    }
     c.check(dir.path());
   }
   EXPECT_EQ(SetRequestCount(Requests()), 0u);
