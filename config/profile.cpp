@@ -30,30 +30,123 @@ bool EqualsIgnoringCase(std::string_view a, std::string_view b) {
   });
 }
 
-// The next line of at most kLongestLine bytes; the rest of a longer one is skipped.
-bool ReadLine(std::istream& in, std::string& line) {
-  line.clear();
-  char c;
-  bool any = false;
-  while (in.get(c)) {
-    any = true;
-    if (c == '\n') return true;
-    if (line.size() < kLongestLine) line.push_back(c);
+enum class Encoding { kBytes, kUtf16LittleEndian, kUtf16BigEndian };
+
+// The encoding a byte order mark names, the mark skipped, as the Windows
+// profile functions read a file: UTF-16 either way round, or UTF-8. A file
+// without a mark is read as bytes, UTF-8 or a code page: only ASCII counts.
+Encoding ReadByteOrderMark(std::istream& in) {
+  char mark[3] = {};
+  in.read(mark, sizeof mark);
+  const std::string_view read(mark, static_cast<std::size_t>(in.gcount()));
+  in.clear();
+  std::streamoff skip = 0;
+  Encoding encoding = Encoding::kBytes;
+  if (read.starts_with("\xEF\xBB\xBF")) {
+    skip = 3;
+  } else if (read.starts_with("\xFF\xFE")) {
+    skip = 2;
+    encoding = Encoding::kUtf16LittleEndian;
+  } else if (read.starts_with("\xFE\xFF")) {
+    skip = 2;
+    encoding = Encoding::kUtf16BigEndian;
   }
-  return any;
+  in.seekg(skip);
+  return encoding;
 }
+
+void AppendUtf8(std::string& text, char32_t c) {
+  const auto byte = [](char32_t bits) { return static_cast<char>(bits); };
+  if (c < 0x80) {
+    text += byte(c);
+  } else if (c < 0x800) {
+    text += byte(0xC0 | c >> 6);
+    text += byte(0x80 | (c & 0x3F));
+  } else if (c < 0x10000) {
+    text += byte(0xE0 | c >> 12);
+    text += byte(0x80 | (c >> 6 & 0x3F));
+    text += byte(0x80 | (c & 0x3F));
+  } else {
+    text += byte(0xF0 | c >> 18);
+    text += byte(0x80 | (c >> 12 & 0x3F));
+    text += byte(0x80 | (c >> 6 & 0x3F));
+    text += byte(0x80 | (c & 0x3F));
+  }
+}
+
+// The file's lines in UTF-8 (or as bytes, where it has no UTF-16 mark), each
+// of at most kLongestLine bytes: the rest of a longer one is skipped.
+class LineReader {
+ public:
+  explicit LineReader(std::istream& in) : in_(in), encoding_(ReadByteOrderMark(in)) {}
+
+  bool Next(std::string& line) {
+    line.clear();
+    bool any = false;
+    if (encoding_ == Encoding::kBytes) {
+      for (char c; in_.get(c);) {
+        any = true;
+        if (c == '\n') return true;
+        if (line.size() < kLongestLine) line.push_back(c);
+      }
+      return any;
+    }
+    for (char32_t c; NextCharacter(c);) {
+      any = true;
+      if (c == U'\n') return true;
+      if (line.size() < kLongestLine) AppendUtf8(line, c);
+    }
+    return any;
+  }
+
+ private:
+  bool NextUnit(char16_t& unit) {
+    if (pending_ >= 0) {
+      unit = static_cast<char16_t>(pending_);
+      pending_ = -1;
+      return true;
+    }
+    char pair[2];
+    if (!in_.read(pair, 2)) return false;  // an odd last byte is no character
+    const auto first = static_cast<unsigned char>(pair[0]);
+    const auto second = static_cast<unsigned char>(pair[1]);
+    unit = static_cast<char16_t>(encoding_ == Encoding::kUtf16LittleEndian ? first | second << 8
+                                                                           : first << 8 | second);
+    return true;
+  }
+
+  // A surrogate without its other half reads as U+FFFD.
+  bool NextCharacter(char32_t& c) {
+    char16_t unit;
+    if (!NextUnit(unit)) return false;
+    c = unit;
+    if (unit >= 0xDC00 && unit <= 0xDFFF) c = U'\uFFFD';
+    if (unit < 0xD800 || unit > 0xDBFF) return true;
+    char16_t low;
+    if (!NextUnit(low)) {
+      c = U'\uFFFD';
+    } else if (low < 0xDC00 || low > 0xDFFF) {
+      c = U'\uFFFD';
+      pending_ = low;
+    } else {
+      c = 0x10000 + ((static_cast<char32_t>(unit) - 0xD800) << 10) + (low - 0xDC00);
+    }
+    return true;
+  }
+
+  std::istream& in_;
+  const Encoding encoding_;
+  int pending_ = -1;  // a unit read ahead, or none
+};
 
 std::optional<std::string> FindValue(std::istream& in, std::string_view section,
                                      std::string_view key) {
+  LineReader lines(in);
   std::string line;
   bool inSection = false;
   bool sectionSeen = false;
-  bool firstLine = true;
-  while (ReadLine(in, line)) {
-    std::string_view text = line;
-    if (firstLine && text.substr(0, 3) == "\xEF\xBB\xBF") text.remove_prefix(3);
-    firstLine = false;
-    text = Trim(text);
+  while (lines.Next(line)) {
+    const std::string_view text = Trim(line);
     if (text.empty() || text.front() == ';') continue;
     if (text.front() == '[') {
       if (inSection) return std::nullopt;  // only the first section of the name counts

@@ -5,6 +5,8 @@
 #include <iterator>
 #include <utility>
 
+#include "format/whole_file.h"
+
 namespace brindlemoor {
 namespace {
 
@@ -45,6 +47,11 @@ ExportFile ExportFileFor(std::string_view utf8Path, std::size_t filter) {
   std::string path(utf8Path);
   if (extension.empty()) path += ExtensionOf(kExportFilters[chosen]);
   return {std::move(path), kFilterFormats[chosen]};
+}
+
+bool WriteExport(const DeviceTable& table, const SaveChoice& choice, std::string* reason) {
+  const ExportFile file = ExportFileFor(choice.utf8Path, choice.filter);
+  return WriteWholeFile(file.utf8Path, FormatTable(table, file.format), reason);
 }
 
 }  // namespace brindlemoor

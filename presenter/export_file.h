@@ -6,6 +6,7 @@
 
 #include "format/table_format.h"
 #include "presenter/main_window_view.h"
+#include "table/device_table.h"
 
 namespace brindlemoor {
 
@@ -25,5 +26,10 @@ struct ExportFile {
 // (.csv or .json, in any case); a name without an extension gets the
 // filter's, and one with another keeps it; both take the filter's form.
 ExportFile ExportFileFor(std::string_view utf8Path, std::size_t filter);
+
+// Writes `table` to the file and in the form ExportFileFor tells for
+// `choice`, whole or not at all (WriteWholeFile); false with the reason in
+// words when it could not.
+bool WriteExport(const DeviceTable& table, const SaveChoice& choice, std::string* reason);
 
 }  // namespace brindlemoor

@@ -4,8 +4,6 @@
 #include <chrono>
 #include <utility>
 
-#include "format/table_format.h"
-#include "format/whole_file.h"
 #include "presenter/export_file.h"
 #include "res/messages.h"
 
@@ -74,11 +72,8 @@ void MainWindowPresenter::OnExport() {
   if (running_ || !SettleEdit()) return;
   const std::optional<SaveChoice> choice = view_.AskSaveFileName(kExportFilters);
   if (!choice) return;
-  const ExportFile file = ExportFileFor(choice->utf8Path, choice->filter);
   std::string reason;
-  if (!WriteWholeFile(file.utf8Path, FormatTable(table_, file.format), &reason)) {
-    view_.ShowMessage(messages::kExportFailed, reason);
-  }
+  if (!WriteExport(table_, *choice, &reason)) view_.ShowMessage(messages::kExportFailed, reason);
 }
 
 void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {

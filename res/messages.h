@@ -34,6 +34,25 @@ inline std::string AnotherDeviceAnswered(std::string_view address, std::string_v
 // Its second line says why: which step failed, on which file.
 inline constexpr std::string_view kExportFailed = "Export failed!";
 
+// Why a file (an export, a report) was not written: the step that failed, on
+// which file or folder, and the cause, in the system's words or in these.
+inline std::string CannotCreateFileIn(std::string_view folder, std::string_view why) {
+  return "Cannot create a file in " + std::string(folder) + ": " + std::string(why);
+}
+inline std::string CannotWrite(std::string_view path, std::string_view why) {
+  return "Cannot write " + std::string(path) + ": " + std::string(why);
+}
+inline std::string CannotReplace(std::string_view path, std::string_view why) {
+  return "Cannot replace " + std::string(path) + ": " + std::string(why);
+}
+inline constexpr std::string_view kIsAFolder = "it is a folder";
+inline constexpr std::string_view kIsASocket = "it is a socket, not a file";
+inline constexpr std::string_view kNoPipeReader = "nothing reads from this named pipe";
+inline constexpr std::string_view kLinkToNothing = "it is a link to nothing that exists";
+inline constexpr std::string_view kFolderMissing = "the folder does not exist";
+inline constexpr std::string_view kNotAFolder = "it is not a folder";
+inline constexpr std::string_view kFolderTakesNoFiles = "the folder does not take new files";
+
 inline constexpr std::string_view kNoUsableAdapter =
     "No network adapter can reach the devices: none is up with an IPv4 address that can "
     "broadcast.";

@@ -26,6 +26,7 @@
 #include <nlohmann/json.hpp>
 
 #include "cli_runner.h"
+#include "device_node.h"
 #include "exchange/udp_socket.h"
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"
@@ -1395,6 +1396,90 @@ TEST_F(CliInterruptTest, ScanListsNothingAndSaysItWasInterrupted) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, std::string(messages::kScanInterrupted) + "\n");
   EXPECT_EQ(Requests().size(), 1u);
+}
+
+// Whether the tool is the Windows one (scripts/test-windows runs it under
+// Wine), whose system words differ by version and language.
+bool WindowsProgram() {
+  const char* command = std::getenv("BRINDLEMOOR_CLI_COMMAND");
+  return command && std::string(command).find(".exe") != std::string::npos;
+}
+
+// The report goes where --report names, whatever stands there: through a
+// link to the file it leads to, into a device as it is; a folder is refused.
+TEST_F(CliTest, ApplyReportGoesThroughLinksAndDevicesAndNeverReplacesThem) {
+  namespace fs = std::filesystem;
+  StartDevices(1);
+  const std::string plan =
+      "MAC,SN,DHCP,STATIC IP\n"
+      "02:00:00:00:00:01,BM000001,0,192.168.1.101\n";
+  const std::string summary = "1 already as asked\n";
+  struct Case {
+    const char* name;
+    // Prepares `dir`; returns the path for --report.
+    std::function<fs::path(const fs::path& dir)> prepare;
+    int exitCode;
+    // What stderr says after the summary.
+    std::function<std::string(const fs::path& dir)> complaint;
+    // What must hold of `dir` after it.
+    std::function<void(const fs::path& dir)> check;
+  };
+  fs::path device;
+  const Case cases[] = {
+      {"a link to a file",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "reports");
+         std::ofstream(dir / "reports" / "report.json") << "{}\n";
+         fs::create_symlink("reports/report.json", dir / "report.json");
+         return dir / "report.json";
+       },
+       0, [](const fs::path&) { return std::string(); },
+       [](const fs::path& dir) {
+         EXPECT_EQ(tests::LinkTarget(dir / "report.json"), "reports/report.json");
+         std::ifstream file(dir / "reports" / "report.json");
+         const auto report = nlohmann::json::parse(file, nullptr, false);
+         ASSERT_TRUE(report.contains("devices")) << report;
+         ASSERT_EQ(report["devices"].size(), 1u);
+         EXPECT_EQ(report["devices"][0]["mac"], "02:00:00:00:00:01");
+         EXPECT_EQ(report["devices"][0]["result"], "already as asked");
+       }},
+      {"the full device",
+       [&](const fs::path& dir) { return device = tests::DeviceNode(dir, "full"); }, 1,
+       [&](const fs::path&) {
+         return "Cannot write " + device.string() + ": No space left on device\n";
+       },
+       [&](const fs::path&) { EXPECT_TRUE(tests::IsDevice(device, "full")); }},
+      {"a folder",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "report.json" / "inside");
+         return dir / "report.json";
+       },
+       1,
+       [](const fs::path& dir) {
+         return "Cannot write " + (dir / "report.json").string() + ": it is a folder\n";
+       },
+       [](const fs::path& dir) { EXPECT_TRUE(fs::is_directory(dir / "report.json" / "inside")); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    tests::TempDir dir;
+    const fs::path planPath = dir.Write("plan.csv", plan);
+    const fs::path reportPath = c.prepare(dir.path());
+    const ProcessResult result =
+        RunCli({"apply", planPath.string(), "--dry-run", "--report", reportPath.string()});
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    const std::string complaint = c.complaint(dir.path());
+    const std::size_t words = complaint.find(": No space left on device");
+    if (WindowsProgram() && words != std::string::npos) {
+      // The system's words, whatever they are, on the line that names the file.
+      EXPECT_THAT(result.err, testing::StartsWith(summary + complaint.substr(0, words + 2)));
+      EXPECT_THAT(result.err, testing::EndsWith(".\n"));
+    } else {
+      EXPECT_EQ(result.err, summary + complaint);
+    }
+    c.check(dir.path());
+  }
+  EXPECT_EQ(SetRequestCount(Requests()), 0u);
 }
 
 }  // namespace

@@ -25,6 +25,7 @@ namespace brindlemoor {
 namespace {
 
 namespace fs = std::filesystem;
+using namespace std::string_literals;
 
 using tests::TempDir;
 
@@ -70,6 +71,84 @@ TEST(ProfileInt, ReadsAsTheWindowsProfileFunctionsDo) {
   }
   EXPECT_EQ(ReadProfileInt(dir.path() / "missing.ini", "System", "Language", -7), -7);
   EXPECT_EQ(ReadProfileInt(dir.path(), "System", "Language", -7), -7) << "a directory";
+}
+
+// Notepad saves "Unicode" as UTF-16 LE and "Unicode big endian" as UTF-16 BE,
+// each after its byte order mark, and "UTF-8" with or without one.
+TEST(ProfileInt, ReadsTheEncodingsWindowsProfilesComeIn) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    int expected;
+  };
+  const Case cases[] = {
+      {"UTF-8", "[System]\r\nLanguage=11\r\n", 11},
+      {"UTF-8 with its mark", "\xEF\xBB\xBF[System]\r\nLanguage=11\r\n", 11},
+      {"UTF-16 LE",
+       "\xFF\xFE"
+       "[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "1\0\r\0\n\0"s,
+       11},
+      {"UTF-16 BE",
+       "\xFE\xFF"
+       "\0[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n"
+       "\0L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "0\0\r\0\n"s,
+       10},
+      {"UTF-16 LE without a last line end",
+       "\xFF\xFE"
+       "[\0S\0y\0s\0t\0e\0m\0]\0\n\0"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "1\0"s,
+       11},
+      // 语言 (U+8BED U+8A00) and 😀 (U+1F600, a surrogate pair) before the key.
+      {"UTF-16 LE with Chinese and a character past U+FFFF",
+       "\xFF\xFE"
+       ";\0\xED\x8B\x00\x8A\x3D\xD8\x00\xDE\r\0\n\0"
+       "[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "1\0\r\0\n\0"s,
+       11},
+      // A high surrogate without its low half, then a low one alone.
+      {"UTF-16 LE with lone surrogates",
+       "\xFF\xFE"
+       "[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"
+       "\x3D\xD8=\0"
+       "1\0\r\0\n\0"
+       "\x00\xDE"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "9\0\r\0\n\0"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "1\0\r\0\n\0"s,
+       11},
+      {"UTF-16 LE ending in half a character",
+       "\xFF\xFE"
+       "[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "0\0"
+       "1"s,
+       10},
+      {"only a UTF-16 mark", "\xFF\xFE", -7},
+      // Without its mark, Windows reads UTF-16 as bytes, and finds no section.
+      {"UTF-16 LE without its mark",
+       "[\0S\0y\0s\0t\0e\0m\0]\0\r\0\n\0"
+       "L\0a\0n\0g\0u\0a\0g\0e\0=\0"
+       "1\0"
+       "1\0\r\0\n\0"s,
+       -7},
+  };
+  TempDir dir;
+  for (const Case& c : cases) {
+    const fs::path file = dir.Write("config.ini", c.bytes);
+    EXPECT_EQ(ReadProfileInt(file, "System", "Language", -7), c.expected) << c.name;
+  }
 }
 
 TEST(LanguageSetting, ComesFromBesideTheExecutableNeverTheWorkingDirectory) {

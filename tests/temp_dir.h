@@ -21,6 +21,12 @@ inline std::string ReadAll(const std::filesystem::path& path) {
   return {std::istreambuf_iterator<char>(file), {}};
 }
 
+// Where a link leads; nothing when it is no link (any more).
+inline std::filesystem::path LinkTarget(const std::filesystem::path& link) {
+  std::error_code error;
+  return std::filesystem::read_symlink(link, error);
+}
+
 // A fresh directory for one test, removed with everything in it when the test
 // ends, also where a test took its permissions away.
 class TempDir {
@@ -37,7 +43,7 @@ class TempDir {
     namespace fs = std::filesystem;
     std::error_code ignored;
     for (const auto& entry : fs::recursive_directory_iterator(path_, ignored)) {
-      if (entry.is_directory() && !entry.is_symlink()) {
+      if (!entry.is_symlink(ignored) && entry.is_directory(ignored)) {
         fs::permissions(entry, fs::perms::owner_all, ignored);
       }
     }

@@ -1301,14 +1301,13 @@ TEST_F(WindowTest, ExportThatCannotWriteSaysWhyAndLeavesTheFolderAsItWas) {
        [](const fs::path& dir) {
          return "Cannot create a file in " + dir.string() + ": Permission denied";
        }},
-      // Written in full beside it before the rename fails: that file goes too.
       {"a name a folder has",
        [](const fs::path& dir) {
          fs::create_directory(dir / "devices.csv");
          return dir / "devices.csv";
        },
        [](const fs::path& dir) {
-         return "Cannot replace " + (dir / "devices.csv").string() + ": Is a directory";
+         return "Cannot write " + (dir / "devices.csv").string() + ": it is a folder";
        }},
   };
   for (const Case& c : cases) {

@@ -2,11 +2,16 @@
 #include <gtest/gtest.h>
 
 #ifdef __linux__
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 #include <csignal>
 
+#include "tests/device_node.h"
 #include "tests/without_capabilities.h"
 #endif
 
@@ -32,11 +37,11 @@ using tests::TempDir;
 using tests::ReadAll;
 using tests::Utf8;
 
-// What a folder holds, folders within it included.
+// What a folder holds, folders within it included, links as links.
 std::set<fs::path> Listing(const fs::path& folder) {
   std::set<fs::path> entries;
   for (const auto& entry : fs::recursive_directory_iterator(folder)) {
-    entries.insert(fs::relative(entry.path(), folder));
+    entries.insert(entry.path().lexically_relative(folder));
   }
   return entries;
 }
@@ -73,9 +78,9 @@ TEST(WholeFile, WritesANewFileOrReplacesTheOldOneWhole) {
 }
 
 // What a failure has to leave: the folder as it was, an old file included,
-// and the step that failed named with the path.
+// and the step that failed named with the path and the real cause.
 TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
-  enum class Step { kCreate, kWrite, kReplace };
+  enum class Step { kCreate, kWrite };
   struct Case {
     const char* name;
     // Prepares the folder; returns the path to write.
@@ -83,7 +88,8 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
     // Holds for the write only.
     std::function<std::shared_ptr<void>()> restrict;
     Step failedStep;
-    const char* linuxWhy;  // the system's words on Linux
+    const char* why;
+    bool systemWords;  // `why` is the system's, as Linux words it
   };
   const auto unrestricted = [] { return std::shared_ptr<void>(); };
 #ifdef __linux__
@@ -93,16 +99,20 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
   };
 #endif
   const Case cases[] = {
-      {"the path is a folder",
-       [](const fs::path& dir) {
-         fs::create_directories(dir / "devices.csv" / "inside");
-         return dir / "devices.csv";
-       },
-       unrestricted, Step::kReplace, "Is a directory"},
       {"the folder does not exist",
        [](const fs::path& dir) { return dir / "gone" / "devices.csv"; }, unrestricted,
-       Step::kCreate, "No such file or directory"},
+       Step::kCreate, "the folder does not exist", false},
+      {"a file stands where the folder would",
+       [](const fs::path& dir) {
+         std::ofstream(dir / "notes.txt") << "notes\n";
+         return dir / "notes.txt" / "devices.csv";
+       },
+       unrestricted, Step::kCreate, "it is not a folder", false},
 #ifdef __linux__
+      // The system says that nothing is there.
+      {"a folder whose file system takes no new files",
+       [](const fs::path&) { return fs::path("/proc/devices.csv"); }, unrestricted, Step::kCreate,
+       "the folder does not take new files", false},
       {"the folder is read-only",
        [&](const fs::path& dir) {
          const fs::path target = oldFile(dir);
@@ -110,7 +120,7 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
          return target;
        },
        [] { return std::make_shared<tests::WithoutCapabilities>(); }, Step::kCreate,
-       "Permission denied"},
+       "Permission denied", true},
       // A disk that fills up part way through the file: writes past the
       // limit fail as they would on a full disk.
       {"the disk fills up", oldFile,
@@ -132,7 +142,7 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
          };
          return std::make_shared<FileSizeLimit>();
        },
-       Step::kWrite, "File too large"},
+       Step::kWrite, "File too large", true},
 #endif
   };
   const std::string bytes(5000, 'n');
@@ -152,25 +162,275 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
     EXPECT_EQ(Listing(dir.path()), before);
     EXPECT_EQ(fs::is_regular_file(target) ? ReadAll(target) : std::string(), old);
 
-    std::string what;
-    switch (c.failedStep) {
-      case Step::kCreate:
-        what = "Cannot create a file in " + Utf8(target.parent_path());
-        break;
-      case Step::kWrite:
-        what = "Cannot write " + Utf8(target);
-        break;
-      case Step::kReplace:
-        what = "Cannot replace " + Utf8(target);
-        break;
+    const std::string what = c.failedStep == Step::kCreate
+                                 ? "Cannot create a file in " + Utf8(target.parent_path())
+                                 : "Cannot write " + Utf8(target);
+#ifndef __linux__
+    if (c.systemWords) {
+      // The system's words differ by language.
+      EXPECT_EQ(reason.substr(0, what.size() + 2), what + ": ");
+      EXPECT_GT(reason.size(), what.size() + 2);
+      continue;
     }
-#ifdef __linux__
-    EXPECT_EQ(reason, what + ": " + c.linuxWhy);
-#else
-    // The system's words differ by language.
-    EXPECT_EQ(reason.substr(0, what.size() + 2), what + ": ");
-    EXPECT_GT(reason.size(), what.size() + 2);
 #endif
+    EXPECT_EQ(reason, what + ": " + c.why);
+  }
+}
+
+// Whatever stands at the path stays what it is: a link stays a link, and the
+// file it leads to is written; a device or a pipe is written as it is; a
+// regular file keeps whose it is; what cannot be written is refused.
+TEST(WholeFile, WhatStandsAtThePathKeepsItsKind) {
+  struct Case {
+    const char* name;
+    // Prepares `dir`; returns the path to write.
+    std::function<fs::path(const fs::path& dir)> prepare;
+    // Why the write fails, or nothing when it succeeds.
+    std::function<std::string(const fs::path& dir)> reason;
+    // What must hold of `dir` after it.
+    std::function<void(const fs::path& dir)> check;
+    bool unprivileged = false;  // written without any capability, as any user
+  };
+  const auto succeeds = [](const fs::path&) { return std::string(); };
+#ifdef __linux__
+  const auto oldFile = [](const fs::path& file) {
+    fs::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << "old\r\n";
+    return file;
+  };
+  const auto ownerAndModes = [](const fs::path& file) {
+    struct stat status {};
+    stat(file.c_str(), &status);
+    return std::to_string(status.st_uid) + ":" + std::to_string(status.st_gid) + " " +
+           std::to_string(status.st_mode & 07777);
+  };
+  const std::string me = std::to_string(getuid()) + ":" + std::to_string(getgid());
+  // Read by a reader that was there before the write.
+  int pipeReader = -1;
+  std::string piped;
+  fs::path device;
+#endif
+  const Case cases[] = {
+      {"a folder",
+       [](const fs::path& dir) {
+         fs::create_directories(dir / "devices.csv" / "inside");
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot write " + Utf8(dir / "devices.csv") + ": it is a folder";
+       },
+       [](const fs::path& dir) {
+         EXPECT_EQ(Listing(dir), (std::set<fs::path>{"devices.csv", "devices.csv/inside"}));
+       }},
+#ifdef _WIN32
+      {"the null device", [](const fs::path&) { return fs::path("NUL"); }, succeeds,
+       [](const fs::path& dir) { EXPECT_TRUE(fs::is_empty(dir)); }},
+#endif
+#ifdef __linux__
+      {"a regular file with modes 0640",
+       [&](const fs::path& dir) {
+         const fs::path file = oldFile(dir / "devices.csv");
+         fs::permissions(file,
+                         fs::perms::owner_read | fs::perms::owner_write | fs::perms::group_read);
+         return file;
+       },
+       succeeds,
+       [&](const fs::path& dir) {
+         EXPECT_EQ(ReadAll(dir / "devices.csv"), kBytes);
+         EXPECT_EQ(ownerAndModes(dir / "devices.csv"), me + " 416");  // 0640
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      {"another's file",
+       [&](const fs::path& dir) {
+         const fs::path file = oldFile(dir / "devices.csv");
+         chown(file.c_str(), 4321, 4322);
+         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::group_write);
+         return file;
+       },
+       succeeds,
+       [&](const fs::path& dir) {
+         EXPECT_EQ(ReadAll(dir / "devices.csv"), kBytes);
+         EXPECT_EQ(ownerAndModes(dir / "devices.csv"), "4321:4322 432");  // 0660
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      // Only its owner could make a new file another's: it is written into.
+      {"another's file that its group may write, written by one of the group",
+       [&](const fs::path& dir) {
+         const fs::path file = oldFile(dir / "devices.csv");
+         chown(file.c_str(), 4321, getgid());
+         fs::permissions(file, fs::perms::owner_read | fs::perms::owner_write |
+                                   fs::perms::group_read | fs::perms::group_write);
+         return file;
+       },
+       succeeds,
+       [&](const fs::path& dir) {
+         EXPECT_EQ(ReadAll(dir / "devices.csv"), kBytes);
+         EXPECT_EQ(ownerAndModes(dir / "devices.csv"),
+                   "4321:" + std::to_string(getgid()) + " 432");  // 0660
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       },
+       true},
+      {"a read-only file",
+       [&](const fs::path& dir) {
+         const fs::path file = oldFile(dir / "devices.csv");
+         fs::permissions(file, fs::perms::owner_read | fs::perms::group_read);
+         return file;
+       },
+       [](const fs::path& dir) {
+         return "Cannot write " + Utf8(dir / "devices.csv") + ": Permission denied";
+       },
+       [&](const fs::path& dir) {
+         EXPECT_EQ(ReadAll(dir / "devices.csv"), "old\r\n");
+         EXPECT_EQ(ownerAndModes(dir / "devices.csv"), me + " 288");  // 0440
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       },
+       true},
+      // In a folder of its own: the new file is made beside the file, not the link.
+      {"a link to a file",
+       [&](const fs::path& dir) {
+         oldFile(dir / "there" / "devices.csv");
+         fs::create_directory(dir / "here");
+         fs::create_symlink("../there/devices.csv", dir / "here" / "devices.csv");
+         return dir / "here" / "devices.csv";
+       },
+       succeeds,
+       [](const fs::path& dir) {
+         EXPECT_EQ(tests::LinkTarget(dir / "here" / "devices.csv"), "../there/devices.csv");
+         EXPECT_EQ(ReadAll(dir / "there" / "devices.csv"), kBytes);
+         EXPECT_EQ(Listing(dir),
+                   (std::set<fs::path>{"here", "here/devices.csv", "there", "there/devices.csv"}));
+       }},
+      {"a link to a link to a file",
+       [&](const fs::path& dir) {
+         oldFile(dir / "c" / "devices.csv");
+         fs::create_directory(dir / "a");
+         fs::create_directory(dir / "b");
+         fs::create_symlink("../b/step", dir / "a" / "devices.csv");
+         fs::create_symlink(dir / "c" / "devices.csv", dir / "b" / "step");
+         return dir / "a" / "devices.csv";
+       },
+       succeeds,
+       [](const fs::path& dir) {
+         EXPECT_EQ(tests::LinkTarget(dir / "a" / "devices.csv"), "../b/step");
+         EXPECT_EQ(tests::LinkTarget(dir / "b" / "step"), dir / "c" / "devices.csv");
+         EXPECT_EQ(ReadAll(dir / "c" / "devices.csv"), kBytes);
+         EXPECT_EQ(Listing(dir),
+                   (std::set<fs::path>{"a", "a/devices.csv", "b", "b/step", "c", "c/devices.csv"}));
+       }},
+      {"a link to nothing",
+       [](const fs::path& dir) {
+         fs::create_directory(dir / "there");
+         fs::create_symlink("there/made.csv", dir / "devices.csv");
+         return dir / "devices.csv";
+       },
+       succeeds,
+       [](const fs::path& dir) {
+         EXPECT_EQ(tests::LinkTarget(dir / "devices.csv"), "there/made.csv");
+         EXPECT_EQ(ReadAll(dir / "there" / "made.csv"), kBytes);
+         EXPECT_EQ(Listing(dir), (std::set<fs::path>{"devices.csv", "there", "there/made.csv"}));
+       }},
+      {"a link to nothing in a folder that does not exist",
+       [](const fs::path& dir) {
+         fs::create_symlink("gone/made.csv", dir / "devices.csv");
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot create a file in " + Utf8(dir / "gone") + ": the folder does not exist";
+       },
+       [](const fs::path& dir) {
+         EXPECT_EQ(tests::LinkTarget(dir / "devices.csv"), "gone/made.csv");
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      {"a link that leads back to itself",
+       [](const fs::path& dir) {
+         fs::create_symlink("devices.csv", dir / "devices.csv");
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot write " + Utf8(dir / "devices.csv") + ": Too many levels of symbolic links";
+       },
+       [](const fs::path& dir) {
+         EXPECT_EQ(tests::LinkTarget(dir / "devices.csv"), "devices.csv");
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      {"a named pipe that is read",
+       [&](const fs::path& dir) {
+         mkfifo((dir / "devices.csv").c_str(), 0644);
+         pipeReader = open((dir / "devices.csv").c_str(), O_RDONLY | O_NONBLOCK);
+         return dir / "devices.csv";
+       },
+       succeeds,
+       [&](const fs::path& dir) {
+         // The writer is gone: the pipe holds what it wrote, then its end.
+         char buffer[4096];
+         for (ssize_t got; (got = read(pipeReader, buffer, sizeof buffer)) > 0;) {
+           piped.append(buffer, static_cast<std::size_t>(got));
+         }
+         close(pipeReader);
+         EXPECT_EQ(piped, kBytes);
+         EXPECT_EQ(fs::status(dir / "devices.csv").type(), fs::file_type::fifo);
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      {"a named pipe nobody reads",
+       [](const fs::path& dir) {
+         mkfifo((dir / "devices.csv").c_str(), 0644);
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot write " + Utf8(dir / "devices.csv") +
+                ": nothing reads from this named pipe";
+       },
+       [](const fs::path& dir) {
+         EXPECT_EQ(fs::status(dir / "devices.csv").type(), fs::file_type::fifo);
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      {"a socket",
+       [](const fs::path& dir) {
+         const int socket = ::socket(AF_UNIX, SOCK_STREAM, 0);
+         sockaddr_un address{};
+         address.sun_family = AF_UNIX;
+         const std::string path = (dir / "devices.csv").string();
+         path.copy(address.sun_path, sizeof address.sun_path - 1);
+         bind(socket, reinterpret_cast<const sockaddr*>(&address), sizeof address);
+         close(socket);
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot write " + Utf8(dir / "devices.csv") + ": it is a socket, not a file";
+       },
+       [](const fs::path& dir) {
+         EXPECT_EQ(fs::status(dir / "devices.csv").type(), fs::file_type::socket);
+         EXPECT_EQ(Listing(dir), std::set<fs::path>{"devices.csv"});
+       }},
+      {"the null device",
+       [&](const fs::path& dir) { return device = tests::DeviceNode(dir, "null"); }, succeeds,
+       [&](const fs::path&) { EXPECT_TRUE(tests::IsDevice(device, "null")); }},
+      {"the full device",
+       [&](const fs::path& dir) { return device = tests::DeviceNode(dir, "full"); },
+       [&](const fs::path&) {
+         return "Cannot write " + Utf8(device) + ": No space left on device";
+       },
+       [&](const fs::path&) { EXPECT_TRUE(tests::IsDevice(device, "full")); }},
+#endif
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    TempDir dir;
+    const fs::path target = c.prepare(dir.path());
+    std::string reason;
+    bool written = false;
+    {
+#ifdef __linux__
+      std::optional<tests::WithoutCapabilities> unprivileged;
+      if (c.unprivileged) unprivileged.emplace();
+#endif
+      written = WriteWholeFile(Utf8(target), kBytes, &reason);
+    }
+    const std::string expected = c.reason(dir.path());
+    EXPECT_EQ(written, expected.empty());
+    EXPECT_EQ(reason, expected);
+    c.check(dir.path());
   }
 }
 
