@@ -556,16 +556,17 @@ TEST_F(CommandsTest, RebootOutcomes) {
        messages::kFail, 1},
       {"listed stranger answers", [&] { other.SendToTool(DiscoveryReply("00:00:00:00:00:03")); },
        messages::kFail, 0},
-      // The address now belongs to another device: its answer is not the row's.
+      // The address now belongs to another device: its answer is not the row's,
+      // and the listed MAC answering from a new address is a row of its own.
       {"another device answers from the target address",
-       [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:03")); }, messages::kFail, 0,
+       [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:03")); }, messages::kFail, 1,
        "the device answering at 198.18.1.1 has MAC 00:00:00:00:00:03, not 00:00:00:00:00:01"},
       {"another device, then the row's own from its new address",
        [&] {
          device.SendToTool(DiscoveryReply("00:00:00:00:00:04"));
          other.SendToTool(DiscoveryReply("00:00:00:00:00:01"));
        },
-       messages::kRebootSuccess, 1},
+       messages::kRebootSuccess, 2},
   };
   for (const auto& c : cases) {
     table.Clear();
