@@ -43,20 +43,27 @@ std::string LastErrorText() {
   return std::system_category().message(static_cast<int>(GetLastError()));
 }
 
-// FILE_APPEND_DATA alone makes every write land at the end of the file.
+// FILE_APPEND_DATA alone makes every write land at the end of the file, but
+// not every file system (nor Wine) keeps two programs' appends apart. A lock
+// on one byte far past any end the log will reach makes each line's append
+// whole, and leaves the lines themselves free to read meanwhile.
 bool AppendLine(const std::filesystem::path& path, std::string_view line, std::string& reason) {
-  const HANDLE file = CreateFileW(path.c_str(), FILE_APPEND_DATA,
+  const HANDLE file = CreateFileW(path.c_str(), GENERIC_READ | FILE_APPEND_DATA,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     reason = "Cannot open " + Utf8(path) + ": " + LastErrorText();
     return false;
   }
+  OVERLAPPED sentinel{};
+  sentinel.OffsetHigh = 0x7FFFFFFF;
+  const bool locked = LockFileEx(file, LOCKFILE_EXCLUSIVE_LOCK, 0, 1, 0, &sentinel);
   DWORD written = 0;
   const bool whole =
-      WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
+      locked && WriteFile(file, line.data(), static_cast<DWORD>(line.size()), &written, nullptr) &&
       written == line.size();
   if (!whole) reason = "Cannot write " + Utf8(path) + ": " + LastErrorText();
+  if (locked) UnlockFileEx(file, 0, 1, 0, &sentinel);
   CloseHandle(file);
   return whole;
 }
