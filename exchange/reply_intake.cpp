@@ -1,25 +1,13 @@
 #include "exchange/reply_intake.h"
 
 #include <algorithm>
-#include <cctype>
 #include <utility>
 
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "table/mac_key.h"
 
 namespace brindlemoor {
-namespace {
-
-// MAC texts are compared without regard to the case of their hex digits,
-// which people and spreadsheets change.
-bool SameMac(std::string_view a, std::string_view b) {
-  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return std::tolower(static_cast<unsigned char>(x)) ==
-           std::tolower(static_cast<unsigned char>(y));
-  });
-}
-
-}  // namespace
 
 Credit CreditOf(const AwaitedAnswer& awaited, std::uint32_t from, std::size_t way,
                 std::optional<std::string_view> replyMac) {

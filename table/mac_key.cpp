@@ -12,4 +12,11 @@ std::string MacKey(std::string_view mac) {
   return key;
 }
 
+bool SameMac(std::string_view a, std::string_view b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return std::toupper(static_cast<unsigned char>(x)) ==
+           std::toupper(static_cast<unsigned char>(y));
+  });
+}
+
 }  // namespace brindlemoor

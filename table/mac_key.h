@@ -10,5 +10,8 @@ namespace brindlemoor {
 // when the table looks for MACs several rows share. Hexadecimal digits in
 // either case are the same, as a spreadsheet may have changed them.
 std::string MacKey(std::string_view mac);
+// Whether two MAC texts have one MacKey, without building either: for the
+// receive path, where each reply is compared.
+bool SameMac(std::string_view a, std::string_view b);
 
 }  // namespace brindlemoor
