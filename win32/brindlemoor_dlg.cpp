@@ -93,6 +93,9 @@ void CBrindlemoorDlg::OnInitDialog() {
   AddExportEntry();
   AddAboutEntry();
   PlaceOnScreen(dialog_, nullptr);
+  // The columns keep the widths they were given: the header takes neither
+  // drags nor clicks.
+  EnableWindow(ListView_GetHeader(list_), FALSE);
   // Through the dialog manager, so that Scan also becomes the button Enter presses.
   SendMessageW(dialog_, WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(scan_), TRUE);
 }
@@ -106,9 +109,11 @@ void CBrindlemoorDlg::ApplyButtonCaptions() {
 }
 
 void CBrindlemoorDlg::SetupDeviceTable() {
-  // The info tip names the adapter a row was found through.
-  ListView_SetExtendedListViewStyle(list_,
-                                    LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP);
+  // The info tip names the adapter a row was found through. The scroll bars
+  // are flat and without arrows: the wheel and the keys scroll.
+  ListView_SetExtendedListViewStyle(
+      list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP | LVS_EX_FLATSB);
+  FlatSB_EnableScrollBar(list_, SB_BOTH, ESB_DISABLE_BOTH);
   const auto columns = DeviceColumnsFor(language_);
   for (std::size_t index = 0; index < columns.size(); ++index) {
     std::wstring heading = Widen(columns[index].heading);

@@ -347,6 +347,21 @@ class Program {
     ClickAt((rect.left + rect.right) / 2, (rect.top + rect.bottom) / 2, 1);
   }
 
+  // A real drag with the left button held down, between two points of the screen.
+  void Drag(POINT from, POINT to) const {
+    SetForegroundWindow(main_);
+    SetCursorPos(from.x, from.y);
+    INPUT steps[3] = {};
+    for (INPUT& step : steps) step.type = INPUT_MOUSE;
+    steps[0].mi.dwFlags = MOUSEEVENTF_LEFTDOWN;
+    // Absolute moves count in 65536ths of the screen.
+    steps[1].mi.dx = MulDiv(to.x, 65535, GetSystemMetrics(SM_CXSCREEN) - 1);
+    steps[1].mi.dy = MulDiv(to.y, 65535, GetSystemMetrics(SM_CYSCREEN) - 1);
+    steps[1].mi.dwFlags = MOUSEEVENTF_MOVE | MOUSEEVENTF_ABSOLUTE;
+    steps[2].mi.dwFlags = MOUSEEVENTF_LEFTUP;
+    SendInput(3, steps, sizeof(INPUT));
+  }
+
   bool Exited() const { return WaitForSingleObject(process_.hProcess, 30000) == WAIT_OBJECT_0; }
 
  private:
@@ -512,6 +527,28 @@ void CheckResources(const std::wstring& exe) {
   FreeLibrary(module);
 }
 
+// The columns keep their widths: the header is disabled, so that a real drag
+// on the SEQ/SN divider moves nothing.
+void CheckFixedColumns(const Program& program) {
+  const auto header = reinterpret_cast<HWND>(SendMessageW(program.List(), LVM_GETHEADER, 0, 0));
+  Check(header && !IsWindowEnabled(header), "fixed columns: the header is disabled");
+  if (!header) return;
+  const RECT strip = WindowRect(header);
+  const auto width = [&](int column) {
+    return static_cast<int>(SendMessageW(program.List(), LVM_GETCOLUMNWIDTH, column, 0));
+  };
+  const POINT divider{strip.left + width(0), (strip.top + strip.bottom) / 2};
+  program.Drag(divider, {divider.x + 70, divider.y});
+  // A click on Set follows the drag through the same input queue: once its
+  // message shows, the drag has been handled.
+  program.Click(program.Control(res::IDC_SET));
+  CheckText(program.TakeMessage(), "Select a device please!",
+            "fixed columns: a click after the drag");
+  Check(width(0) == 40 && width(1) == 140,
+        "fixed columns: SEQ " + std::to_string(width(0)) + " px, SN " + std::to_string(width(1)) +
+            " px after a drag on their divider (expected 40 and 140)");
+}
+
 // Captions, headings, title and placement in each language setting.
 void CheckLanguages(const std::wstring& exe, const std::wstring& workDir) {
   struct Case {
@@ -546,6 +583,7 @@ void CheckLanguages(const std::wstring& exe, const std::wstring& workDir) {
     }
     Check(!IsWindowVisible(program.Editor()), name + ": the editor is hidden");
     Check(program.Focus() == program.Control(res::IDC_SCAN), name + ": Scan has the focus");
+    if (c.language == 11) CheckFixedColumns(program);
     MONITORINFO monitor{};
     monitor.cbSize = sizeof monitor;
     GetMonitorInfoW(MonitorFromWindow(program.Main(), MONITOR_DEFAULTTONEAREST), &monitor);
