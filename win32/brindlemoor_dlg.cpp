@@ -113,7 +113,7 @@ void CBrindlemoorDlg::SetupDeviceTable() {
   // are flat and without arrows: the wheel and the keys scroll.
   ListView_SetExtendedListViewStyle(
       list_, LVS_EX_FULLROWSELECT | LVS_EX_GRIDLINES | LVS_EX_INFOTIP | LVS_EX_FLATSB);
-  FlatSB_EnableScrollBar(list_, SB_BOTH, ESB_DISABLE_BOTH);
+  DisableFlatScrollArrows(list_);
   const auto columns = DeviceColumnsFor(language_);
   for (std::size_t index = 0; index < columns.size(); ++index) {
     std::wstring heading = Widen(columns[index].heading);

@@ -26,6 +26,15 @@ void PlaceOnScreen(HWND window, HWND over) {
                SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
 }
 
+void DisableFlatScrollArrows(HWND window) {
+  // Looked up by name: every comctl32 from 4.71 on (Windows XP's 5.82
+  // included) exports it, but mingw-w64's i686 import library lacks it.
+  using EnableFlatScrollBarFunction = BOOL(WINAPI*)(HWND, int, UINT);
+  const auto enable = reinterpret_cast<EnableFlatScrollBarFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"comctl32.dll"), "FlatSB_EnableScrollBar")));
+  if (enable) enable(window, SB_BOTH, ESB_DISABLE_BOTH);
+}
+
 std::wstring ExecutablePath() {
   std::wstring path(MAX_PATH, L'\0');
   for (;;) {

@@ -11,6 +11,9 @@ namespace brindlemoor::win32 {
 // of its screen when null), kept on that screen by the presenter's rule.
 void PlaceOnScreen(HWND window, HWND over);
 
+// Disables both arrows of both flat scroll bars of `window`.
+void DisableFlatScrollArrows(HWND window);
+
 // The full path of the running executable.
 std::wstring ExecutablePath();
 
