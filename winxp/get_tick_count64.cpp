@@ -3,7 +3,10 @@
 // the loader of XP refuses a program with an import it cannot find. This file
 // defines the import's pointer itself, so that the linker takes no import from
 // kernel32: the pointer leads to a function that calls the system's
-// GetTickCount64 where there is one, and else extends GetTickCount to 64 bits.
+// GetTickCount64 where there is one, and else extends GetTickCount to 64 bits
+// from its first reading on (the runtime measures timeouts with it: only
+// differences matter). The 64-bit atomic needs no libatomic on i686: it is
+// one cmpxchg8b.
 #include <windows.h>
 
 #include <atomic>
