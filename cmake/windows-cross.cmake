@@ -22,6 +22,18 @@ add_compile_definitions(_WIN32_WINNT=0x0501 WINVER=0x0501 UNICODE _UNICODE)
 # One executable with nothing beside it: no MinGW runtime DLLs to carry.
 set(CMAKE_EXE_LINKER_FLAGS_INIT "-static")
 
+# Each executable's header asks for Windows XP (5.1) on i686 and XP x64 (5.2)
+# on x86_64, which those systems' loaders accept (scripts/check-xp-imports
+# checks it).
+if(BRINDLEMOOR_MINGW_ARCH STREQUAL i686)
+  set(BRINDLEMOOR_WINDOWS_MINOR_VERSION 1)
+else()
+  set(BRINDLEMOOR_WINDOWS_MINOR_VERSION 2)
+endif()
+add_link_options(
+  LINKER:--major-subsystem-version,5,--minor-subsystem-version,${BRINDLEMOOR_WINDOWS_MINOR_VERSION}
+  LINKER:--major-os-version,5,--minor-os-version,${BRINDLEMOOR_WINDOWS_MINOR_VERSION})
+
 # Test programs run under Wine (scripts/wine-run explains where it may run).
 get_filename_component(CMAKE_CROSSCOMPILING_EMULATOR ${CMAKE_CURRENT_LIST_DIR}/../scripts/wine-run
                        ABSOLUTE)
