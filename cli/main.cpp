@@ -168,8 +168,8 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   // about the missing command could be read.
   if (surroundings.startedAloneOnConsole) {
     out << app.help() << '\n'
-        << messages::kCommandLineProgram << "\n\n"
-        << messages::kPressAnyKeyToClose << std::flush;
+        << brindlemoor::messages::kCommandLineProgram << "\n\n"
+        << brindlemoor::messages::kPressAnyKeyToClose << std::flush;
     WaitForKey();
     out << '\n';
     return kExitUsage;
