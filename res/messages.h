@@ -42,10 +42,11 @@ inline constexpr std::string_view kCommandLineProgram =
 inline constexpr std::string_view kPressAnyKeyToClose = "Press any key to close this window.";
 
 // A socket call that failed: the system's words for the error, then its
-// number; the number alone where the system has no words for it.
+// number. Where the system has no words for it (Wine has none for Winsock's
+// errors), these stand in.
 inline std::string SocketError(std::string_view words, long code) {
-  if (words.empty()) return "socket error " + std::to_string(code);
-  return std::string(words) + " (" + std::to_string(code) + ")";
+  return (words.empty() ? std::string("socket error") : std::string(words)) + " (" +
+         std::to_string(code) + ")";
 }
 
 // Why a file (an export, a report) was not written: the step that failed, on

@@ -436,13 +436,13 @@ TEST_F(CliTest, ScanReportsABusyPortOnceAndListsNothing) {
   const auto lines = Lines(result.err);
   ASSERT_EQ(lines.size(), 1u) << result.err;
   // The system's words for the reason; on Windows, whose words depend on its
-  // version and language, with the error's number after them.
+  // version and language, with the error's number after them. (Wine has no
+  // words for Winsock's errors: there a stand-in comes before the number.)
   const std::string adapter = " through v0 (198.18.0.1/16)";
   if (tests::RunsWindowsBuild()) {
     EXPECT_THAT(lines[0],
                 testing::MatchesRegex("Cannot listen on UDP port 8011: [^ ].* "
                                       "\\(10048\\) through v0 \\(198\\.18\\.0\\.1/16\\)"));
-    EXPECT_THAT(lines[0], testing::Not(testing::HasSubstr("socket error")));
   } else {
     EXPECT_EQ(lines[0], "Cannot listen on UDP port 8011: Address already in use" + adapter);
   }
