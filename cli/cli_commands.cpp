@@ -19,6 +19,7 @@
 #include "exchange/exchange_observer.h"
 #include "exchange/target_address.h"
 #include "format/cell_argument.h"
+#include "format/text_conventions.h"
 #include "format/whole_file.h"
 #include "plan/apply_report.h"
 #include "plan/plan_application.h"
@@ -253,8 +254,10 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
     return kExitInterrupted;
   }
   // Nothing was scanned when the network could not be used: no table at all.
-  if (outcome.status != CommandStatus::kNetworkUnusable)
+  if (outcome.status != CommandStatus::kNetworkUnusable) {
+    if (!arguments.toConsole) out << LeadOf(arguments.format);
     out << FormatTable(table, arguments.format) << std::flush;
+  }
   err << DescribePassTimes(passes);
   // The count is for people; stdout stays pure table data for programs.
   err << outcome.message;
@@ -391,7 +394,8 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   if (run.interrupted) err << messages::kApplyInterrupted << '\n';
   err << ApplySummary(run) << '\n';
   if (arguments.reportPath &&
-      !WriteWholeFile(*arguments.reportPath, FormatApplyReportJson(run), &reason)) {
+      !WriteWholeFile(*arguments.reportPath,
+                      AsTextFile(FormatApplyReportJson(run), OutputFormat::kJson), &reason)) {
     err << reason << '\n';
     if (!run.interrupted) return kExitFailure;
   }

@@ -21,6 +21,9 @@ enum ExitCode : int {
 
 struct ScanArguments {
   OutputFormat format = OutputFormat::kText;
+  // stdout is a Windows console, which takes characters: a byte order mark
+  // is for files and pipes only.
+  bool toConsole = false;
   bool showPassTimes = false;
   // Names or addresses of the adapters to go out of; none for every one.
   std::vector<std::string> adapters;

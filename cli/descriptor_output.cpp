@@ -9,6 +9,9 @@
 #endif
 
 #include <cerrno>
+#include <string>
+
+#include "format/text_conventions.h"
 
 namespace brindlemoor::cli {
 
@@ -59,9 +62,13 @@ void DescriptorOutput::WriteToConsole(const char* text, std::streamsize count) {
   }
 }
 
+bool DescriptorOutput::IsConsole() const { return console_ != nullptr; }
+
 #else
 
 DescriptorOutput::DescriptorOutput(int fd) : fd_(fd) {}
+
+bool DescriptorOutput::IsConsole() const { return false; }
 
 #endif
 
@@ -72,9 +79,18 @@ std::streamsize DescriptorOutput::xsputn(const char* text, std::streamsize count
     return error_ == 0 ? count : 0;
   }
 #endif
+  if (!kSystemText.crLfLineEnds || count == 0) return WriteBytes(text, count);
+  const std::string ended =
+      WithLineEnds({text, static_cast<std::size_t>(count)}, kSystemText, afterCr_);
+  afterCr_ = text[count - 1] == '\r';
+  const auto size = static_cast<std::streamsize>(ended.size());
+  return WriteBytes(ended.data(), size) == size ? count : 0;
+}
+
+std::streamsize DescriptorOutput::WriteBytes(const char* bytes, std::streamsize count) {
   std::streamsize written = 0;
   while (error_ == 0 && written < count) {
-    const auto step = write(fd_, text + written, static_cast<std::size_t>(count - written));
+    const auto step = write(fd_, bytes + written, static_cast<std::size_t>(count - written));
     if (step > 0) {
       written += step;
     } else if (step == 0) {

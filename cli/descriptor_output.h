@@ -12,9 +12,10 @@ namespace brindlemoor::cli {
 // flush reports the failure, errno may tell something else, and the library
 // has dropped the bytes it could not write. Writing at once keeps both.
 //
-// The bytes written are UTF-8 and reach pipes and files unchanged. On Windows
-// the descriptor is put in binary mode, so that no "\n" gains a "\r", and a
-// console is written in UTF-16, which it shows whatever its code page.
+// The bytes written are UTF-8 and reach pipes and files with the system's
+// line ends (kSystemText): on Windows each "\n" that no "\r" comes before
+// becomes "\r\n", so that CSV's "\r\n" stays as it is. A Windows console is
+// written in UTF-16, which it shows whatever its code page.
 class DescriptorOutput : public std::streambuf {
  public:
   explicit DescriptorOutput(int fd);
@@ -22,13 +23,20 @@ class DescriptorOutput : public std::streambuf {
   // The errno of the first write that failed, or 0 while none has.
   int error() const { return error_; }
 
+  // Whether the descriptor is a Windows console, which takes characters
+  // rather than bytes.
+  bool IsConsole() const;
+
  protected:
   int_type overflow(int_type c) override;
   std::streamsize xsputn(const char* text, std::streamsize count) override;
 
  private:
+  std::streamsize WriteBytes(const char* bytes, std::streamsize count);
+
   int fd_;
   int error_ = 0;
+  bool afterCr_ = false;  // the last byte written was "\r"
 #ifdef _WIN32
   void WriteToConsole(const char* text, std::streamsize count);
 

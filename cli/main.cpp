@@ -10,8 +10,10 @@
 
 #include "audit/audit_file.h"
 #include "cli/cli_commands.h"
+#include "cli/console_start.h"
 #include "cli/descriptor_output.h"
 #include "cli/interrupt.h"
+#include "res/messages.h"
 #ifdef _WIN32
 #include "cli/utf8_arguments.h"
 #endif
@@ -31,9 +33,16 @@ std::string UnknownCommand(const CLI::App& app) {
   return word == words.end() ? std::string() : *word;
 }
 
+// Where the program's output goes and how it was started.
+struct Surroundings {
+  bool stdoutIsConsole = false;
+  bool startedAloneOnConsole = false;  // Windows only: StartedAloneOnConsole
+};
+
 // Parses the command line and runs its command; results and help go to `out`,
 // messages to `err`.
-int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::ostream& err) {
+int RunCommandLine(int argc, const char* const* argv, const Surroundings& surroundings,
+                   std::ostream& out, std::ostream& err) {
   CLI::App app{
       "Finds Brindlemoor devices on the local IPv4 network, changes their settings and restarts "
       "them.",
@@ -154,6 +163,19 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
 
   app.add_subcommand("adapters", "List the computer's IPv4 adapters and which ones a scan uses");
 
+#ifdef _WIN32
+  // Double-clicked, the program's window would close before its complaint
+  // about the missing command could be read.
+  if (surroundings.startedAloneOnConsole) {
+    out << app.help() << '\n'
+        << brindlemoor::messages::kCommandLineProgram << "\n\n"
+        << brindlemoor::messages::kPressAnyKeyToClose << std::flush;
+    WaitForKey();
+    out << '\n';
+    return kExitUsage;
+  }
+#endif
+
   try {
     app.parse(argc, argv);
   } catch (const CLI::ParseError& error) {
@@ -196,6 +218,7 @@ int RunCommandLine(int argc, const char* const* argv, std::ostream& out, std::os
   if (scan->parsed() || apply->parsed()) CatchInterrupts();
   if (scan->parsed()) {
     scanArguments.format = formats.at(formatName);
+    scanArguments.toConsole = surroundings.stdoutIsConsole;
     return RunScan(scanArguments, out, err);
   }
   if (set->parsed()) {
@@ -225,13 +248,17 @@ int main([[maybe_unused]] int argc, [[maybe_unused]] char** argv) {
   std::ostream out(&stdoutBuffer);
   DescriptorOutput stderrBuffer(2);
   std::ostream err(&stderrBuffer);
+  Surroundings surroundings;
+  surroundings.stdoutIsConsole = stdoutBuffer.IsConsole();
 #ifdef _WIN32
   const std::vector<std::string> arguments = Utf8Arguments();
   std::vector<const char*> words;
   for (const std::string& argument : arguments) words.push_back(argument.c_str());
-  const int exitCode = RunCommandLine(static_cast<int>(words.size()), words.data(), out, err);
+  surroundings.startedAloneOnConsole = StartedAloneOnConsole(static_cast<int>(words.size()));
+  const int exitCode =
+      RunCommandLine(static_cast<int>(words.size()), words.data(), surroundings, out, err);
 #else
-  const int exitCode = RunCommandLine(argc, argv, out, err);
+  const int exitCode = RunCommandLine(argc, argv, surroundings, out, err);
 #endif
   if (stdoutBuffer.error() == 0) return exitCode;
   err << "Cannot write the output: " << std::strerror(stdoutBuffer.error()) << '\n';

@@ -7,6 +7,9 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
+
+#include "res/messages.h"
+#include "res/system_words.h"
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -47,14 +50,7 @@ SocketLibrary::~SocketLibrary() { WSACleanup(); }
 
 std::string LastSocketError() {
   const int code = WSAGetLastError();
-  char* text = nullptr;
-  FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, static_cast<DWORD>(code), 0, reinterpret_cast<char*>(&text), 0, nullptr);
-  std::string message = text ? text : "socket error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
+  return messages::SocketError(SystemErrorWords(static_cast<unsigned long>(code)), code);
 }
 
 void UdpSocket::Close() {

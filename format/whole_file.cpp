@@ -22,6 +22,9 @@
 #include <utility>
 
 #include "res/messages.h"
+#ifdef _WIN32
+#include "res/system_words.h"
+#endif
 
 namespace brindlemoor {
 namespace {
@@ -53,14 +56,8 @@ std::string Narrow(std::wstring_view utf16) {
 // In the user's language, as the system words it.
 std::string LastErrorText() {
   const DWORD code = GetLastError();
-  wchar_t* text = nullptr;
-  FormatMessageW(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-      nullptr, code, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-  std::string message = text ? Narrow(text) : "error " + std::to_string(code);
-  LocalFree(text);
-  while (!message.empty() && (message.back() == '\n' || message.back() == '\r')) message.pop_back();
-  return message;
+  const std::string words = SystemErrorWords(code);
+  return words.empty() ? "error " + std::to_string(code) : words;
 }
 
 bool LastErrorIsNotFound() {

@@ -10,6 +10,7 @@
 #include <variant>
 #include <vector>
 
+#include "format/utf8_validity.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_properties.h"
 #include "protocol/device_record.h"
@@ -21,7 +22,6 @@
 
 using namespace brindlemoor;
 using brindlemoor::fuzz::CheckRecordEncoding;
-using brindlemoor::fuzz::IsValidUtf8;
 
 namespace {
 

@@ -5,6 +5,7 @@
 #include <span>
 #include <string>
 
+#include "format/utf8_validity.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_properties.h"
 #include "protocol/ipv4_text.h"
@@ -13,7 +14,6 @@
 
 using namespace brindlemoor;
 using brindlemoor::fuzz::CheckRecordEncoding;
-using brindlemoor::fuzz::IsValidUtf8;
 
 namespace {
 

@@ -8,6 +8,8 @@
 #include <nlohmann/json.hpp>
 
 #include "format/hex_bytes.h"
+#include "format/text_conventions.h"
+#include "format/utf8_validity.h"
 #include "table/cp936_text.h"
 #include "table/device_columns.h"
 #include "table/device_table.h"
@@ -401,8 +403,15 @@ CellArgument AskedOf(const PlannedCell& cell, std::string_view current) {
 }
 
 Plan ReadPlan(std::string_view text) {
-  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
-  if (text.starts_with(kByteOrderMark)) text.remove_prefix(kByteOrderMark.size());
+  if (text.starts_with(kUtf8ByteOrderMark)) text.remove_prefix(kUtf8ByteOrderMark.size());
+  // A spreadsheet on a Chinese system saves in code page 936. Decoded whole
+  // before it is split, so that a byte of a character is never taken for a
+  // separator or a quote.
+  std::string decoded;
+  if (!IsValidUtf8(text)) {
+    decoded = Cp936ToUtf8(text);
+    text = decoded;
+  }
   Plan plan;
   const auto first = text.find_first_not_of(" \t\r\n");
   if (first != std::string_view::npos && (text[first] == '[' || text[first] == '{')) {

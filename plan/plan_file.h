@@ -57,6 +57,9 @@ struct Plan {
 // IP (what it is to become) count. The MAC must pass its column's rule and
 // appear only once; the other values are judged against the device (AskedOf).
 //
+// The text is UTF-8 when it is valid UTF-8 (pure ASCII included), and code
+// page 936 otherwise, as spreadsheets save it on a Chinese system.
+//
 // CSV records are read as RFC 4180 has them, with a heading record naming the
 // columns in any order and case; a spreadsheet's byte order mark, semicolons
 // in place of commas, CR, LF or CR LF line ends and blanks around fields are

@@ -5,6 +5,7 @@
 #include <iterator>
 #include <utility>
 
+#include "format/text_conventions.h"
 #include "format/whole_file.h"
 
 namespace brindlemoor {
@@ -51,7 +52,8 @@ ExportFile ExportFileFor(std::string_view utf8Path, std::size_t filter) {
 
 bool WriteExport(const DeviceTable& table, const SaveChoice& choice, std::string* reason) {
   const ExportFile file = ExportFileFor(choice.utf8Path, choice.filter);
-  return WriteWholeFile(file.utf8Path, FormatTable(table, file.format), reason);
+  return WriteWholeFile(file.utf8Path, AsTextFile(FormatTable(table, file.format), file.format),
+                        reason);
 }
 
 }  // namespace brindlemoor

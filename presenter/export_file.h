@@ -28,8 +28,9 @@ struct ExportFile {
 ExportFile ExportFileFor(std::string_view utf8Path, std::size_t filter);
 
 // Writes `table` to the file and in the form ExportFileFor tells for
-// `choice`, whole or not at all (WriteWholeFile); false with the reason in
-// words when it could not.
+// `choice`, laid out as the system's programs read it (AsTextFile), whole or
+// not at all (WriteWholeFile); false with the reason in words when it could
+// not.
 bool WriteExport(const DeviceTable& table, const SaveChoice& choice, std::string* reason);
 
 }  // namespace brindlemoor

@@ -34,6 +34,21 @@ inline std::string AnotherDeviceAnswered(std::string_view address, std::string_v
 // Its second line says why: which step failed, on which file.
 inline constexpr std::string_view kExportFailed = "Export failed!";
 
+// Said under the usage by brindlemoor-cli.exe started on a console of its
+// own (double-clicked), whose window closes as soon as it ends.
+inline constexpr std::string_view kCommandLineProgram =
+    "brindlemoor-cli is a command-line program: open a Command Prompt (cmd.exe) and run it "
+    "there, like brindlemoor-cli scan. To see the devices in a window, start brindlemoor.exe.";
+inline constexpr std::string_view kPressAnyKeyToClose = "Press any key to close this window.";
+
+// A socket call that failed: the system's words for the error, then its
+// number. Where the system has no words for it (Wine has none for Winsock's
+// errors), these stand in.
+inline std::string SocketError(std::string_view words, long code) {
+  return (words.empty() ? std::string("socket error") : std::string(words)) + " (" +
+         std::to_string(code) + ")";
+}
+
 // Why a file (an export, a report) was not written: the step that failed, on
 // which file or folder, and the cause, in the system's words or in these.
 inline std::string CannotCreateFileIn(std::string_view folder, std::string_view why) {

@@ -146,6 +146,10 @@ class CliTest : public ::testing::Test {
                               const std::optional<std::string>& stdoutFile = std::nullopt) {
     return tests::RunCli(std::move(arguments), stdoutFile);
   }
+  static ProcessResult RunCliAsWritten(std::vector<std::string> arguments,
+                                       const std::optional<std::string>& stdoutFile) {
+    return tests::RunCliAsWritten(std::move(arguments), stdoutFile);
+  }
 
   // Runs the tool and, once `due` holds, sends it SIGINT `times` times in a
   // row; `atInterrupt` is called just before, to note what the devices got.
@@ -431,8 +435,54 @@ TEST_F(CliTest, ScanReportsABusyPortOnceAndListsNothing) {
   EXPECT_EQ(result.out, "") << "nothing was scanned, so there is no list";
   const auto lines = Lines(result.err);
   ASSERT_EQ(lines.size(), 1u) << result.err;
-  EXPECT_EQ(lines[0].rfind("Cannot listen on UDP port 8011: ", 0), 0u) << lines[0];
+  // The system's words for the reason; on Windows, whose words depend on its
+  // version and language, with the error's number after them. (Wine has no
+  // words for Winsock's errors: there a stand-in comes before the number.)
+  const std::string adapter = " through v0 (198.18.0.1/16)";
+  if (tests::RunsWindowsBuild()) {
+    EXPECT_THAT(lines[0],
+                testing::MatchesRegex("Cannot listen on UDP port 8011: [^ ].* "
+                                      "\\(10048\\) through v0 \\(198\\.18\\.0\\.1/16\\)"));
+  } else {
+    EXPECT_EQ(lines[0], "Cannot listen on UDP port 8011: Address already in use" + adapter);
+  }
   EXPECT_TRUE(Requests().empty());
+}
+
+// Written to a file, the forms are laid out as the system's programs read
+// them: on Windows, CSV after a UTF-8 byte order mark (else Excel reads it in
+// the ANSI code page) and every line, stderr's too, ending in CR LF; on Linux
+// no mark, and LF but for CSV's own CR LF.
+TEST_F(CliTest, ScanWritesTextAsTheSystemsProgramsReadIt) {
+  StartDevices(DevicesWithNonAsciiSerials());
+  const bool windows = tests::RunsWindowsBuild();
+  const std::string lineEnd = windows ? "\r\n" : "\n";
+  struct Case {
+    const char* format;
+    std::string lead;
+    std::string lineEnd;
+    std::string firstLine;
+  };
+  const Case cases[] = {
+      {"csv", windows ? "\xEF\xBB\xBF" : "", "\r\n",
+       "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP"},
+      {"text", "", lineEnd, "SEQ  SN"},
+      {"json", "", lineEnd, "["},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.format);
+    tests::TempDir dir;
+    const std::string path = tests::Utf8(dir.Write("devices", ""));
+    const ProcessResult result = RunCliAsWritten({"scan", "--format", c.format}, path);
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, messages::DevicesFound(3) + lineEnd);
+    const std::string file = tests::ReadAll(path);
+    ASSERT_EQ(file.substr(0, c.lead.size() + c.firstLine.size()), c.lead + c.firstLine);
+    // Every line ends so: none holds another CR or LF.
+    const auto lines = Lines(file.substr(c.lead.size()), c.lineEnd);
+    EXPECT_GE(lines.size(), 4u);
+    for (const std::string& line : lines) EXPECT_EQ(line.find_first_of("\r\n"), std::string::npos);
+  }
 }
 
 TEST_F(CliTest, ScanJsonListsTwoHundredDevicesAtTheirOwnAddresses) {
@@ -1150,6 +1200,23 @@ TEST_F(CliTest, ApplyRefusesAPlanWithABadLineAndSendsNothing) {
   EXPECT_TRUE(Requests().empty());
 }
 
+// A plan saved in code page 936, as a spreadsheet on a Chinese system saves
+// it, is read as such: its Chinese serial number reaches the device as the
+// same bytes.
+TEST_F(CliTest, ApplyTakesAPlanSavedInCodePage936) {
+  StartDevices(2);
+  const std::string plan = std::string("MAC,SN,DHCP,STATIC IP\r\n") + "02:00:00:00:00:02," +
+                           kCjkSerialCp936 + ",0,192.168.1.102\r\n";
+  tests::TempDir dir;
+  const ProcessResult result = RunCli({"apply", tests::Utf8(dir.Write("plan.csv", plan))});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_THAT(result.out, testing::HasSubstr("changed and verified  SN BM000002 → 设备一二"));
+  EXPECT_EQ(result.err, "1 changed and verified\n");
+  const auto devices = simulator_->Devices();
+  EXPECT_EQ(devices[1].settings.serialNumber, kCjkSerialCp936);
+  EXPECT_EQ(devices[0].settings, devices_[0].settings);
+}
+
 // Two devices on one network answering with one MAC (one was given the
 // other's): a plan line naming it cannot say which, and since both came
 // through one adapter, --adapter cannot either. Nothing is sent.
@@ -1398,13 +1465,6 @@ TEST_F(CliInterruptTest, ScanListsNothingAndSaysItWasInterrupted) {
   EXPECT_EQ(Requests().size(), 1u);
 }
 
-// Whether the tool is the Windows one (scripts/test-windows runs it under
-// Wine), whose system words differ by version and language.
-bool WindowsProgram() {
-  const char* command = std::getenv("BRINDLEMOOR_CLI_COMMAND");
-  return command && std::string(command).find(".exe") != std::string::npos;
-}
-
 // The report goes where --report names, whatever stands there: through a
 // link to the file it leads to, into a device as it is; a folder is refused.
 TEST_F(CliTest, ApplyReportGoesThroughLinksAndDevicesAndNeverReplacesThem) {
@@ -1470,7 +1530,7 @@ TEST_F(CliTest, ApplyReportGoesThroughLinksAndDevicesAndNeverReplacesThem) {
     EXPECT_EQ(result.exitCode, c.exitCode);
     const std::string complaint = c.complaint(dir.path());
     const std::size_t words = complaint.find(": No space left on device");
-    if (WindowsProgram() && words != std::string::npos) {
+    if (tests::RunsWindowsBuild() && words != std::string::npos) {
       // The system's words, whatever they are, on the line that names the file.
       EXPECT_THAT(result.err, testing::StartsWith(summary + complaint.substr(0, words + 2)));
       EXPECT_THAT(result.err, testing::EndsWith(".\n"));

@@ -1,9 +1,11 @@
 #include "cli_runner.h"
 
+#include <algorithm>
 #include <chrono>
 #include <cstdlib>
 #include <iostream>
 #include <sstream>
+#include <string_view>
 
 namespace brindlemoor::tests {
 namespace {
@@ -17,11 +19,32 @@ std::vector<std::string> CliCommand() {
   return words;
 }
 
+// The Windows build writes text as Windows programs read it: CSV after a
+// UTF-8 byte order mark, with its own CR LF line ends, and every other line
+// ending in CR LF. Read back as the Linux build writes it, so that the cases
+// hold on both.
+std::string AsLinuxWritesIt(std::string text, bool mayBeCsv) {
+  constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+  if (mayBeCsv && text.starts_with(kByteOrderMark)) return text.substr(kByteOrderMark.size());
+  std::string lines;
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\r' && i + 1 < text.size() && text[i + 1] == '\n') continue;
+    lines += text[i];
+  }
+  return lines;
+}
+
 }  // namespace
 
-ProcessResult RunCli(std::vector<std::string> arguments,
-                     const std::optional<std::string>& stdoutFile,
-                     const std::function<void(int pid)>& started) {
+bool RunsWindowsBuild() {
+  const std::vector<std::string> command = CliCommand();
+  return std::any_of(command.begin(), command.end(),
+                     [](const std::string& word) { return word.ends_with(".exe"); });
+}
+
+ProcessResult RunCliAsWritten(std::vector<std::string> arguments,
+                              const std::optional<std::string>& stdoutFile,
+                              const std::function<void(int pid)>& started) {
   static const std::vector<std::string> command = CliCommand();
   arguments.insert(arguments.begin(), command.begin(), command.end());
   ProcessResult result = RunProcess(arguments, std::chrono::seconds(60), stdoutFile, started);
@@ -31,6 +54,17 @@ ProcessResult RunCli(std::vector<std::string> arguments,
   if (command.size() > 1 && result.exitCode == 1 && result.out.empty() && result.err.empty()) {
     std::cerr << "note: the runner ended without a word; running the command once more\n";
     result = RunProcess(arguments, std::chrono::seconds(60), stdoutFile);
+  }
+  return result;
+}
+
+ProcessResult RunCli(std::vector<std::string> arguments,
+                     const std::optional<std::string>& stdoutFile,
+                     const std::function<void(int pid)>& started) {
+  ProcessResult result = RunCliAsWritten(std::move(arguments), stdoutFile, started);
+  if (RunsWindowsBuild()) {
+    result.out = AsLinuxWritesIt(std::move(result.out), true);
+    result.err = AsLinuxWritesIt(std::move(result.err), false);
   }
   return result;
 }

@@ -11,12 +11,14 @@
 #include <nlohmann/json.hpp>
 
 #include "cli/adapter_list.h"
+#include "cli/console_start.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
 #include "format/cell_argument.h"
 #include "format/control_characters.h"
 #include "format/display_width.h"
 #include "format/table_format.h"
+#include "format/text_conventions.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::cli {
@@ -361,6 +363,57 @@ TEST(StreamNotifierTest, WritesOneLinePerMessage) {
   notifier.Notify("Cannot listen on UDP port 8011: Address in use");
   notifier.Notify("设置失败");
   EXPECT_EQ(stream.str(), "Cannot listen on UDP port 8011: Address in use\n设置失败\n");
+}
+
+// Windows' programs read CSV as UTF-8 only after a byte order mark, and end
+// lines in CR LF; Linux's take neither. CSV's own CR LF is never doubled, also
+// where a write ends between its CR and its LF.
+TEST(TextConventionsTest, WindowsTextHasACsvByteOrderMarkAndCrLfLineEnds) {
+  struct Case {
+    const char* name;
+    TextConventions conventions;
+    OutputFormat format;
+    std::string_view text;
+    std::string file;
+  };
+  const Case cases[] = {
+      {"Windows CSV", kWindowsText, OutputFormat::kCsv, "SEQ,SN\r\n1,\xE8\xAE\xBE\r\n",
+       "\xEF\xBB\xBFSEQ,SN\r\n1,\xE8\xAE\xBE\r\n"},
+      {"Windows JSON", kWindowsText, OutputFormat::kJson, "[\n  {}\n]\n", "[\r\n  {}\r\n]\r\n"},
+      {"Windows text", kWindowsText, OutputFormat::kText, "SEQ  SN\n\n1    AB\n",
+       "SEQ  SN\r\n\r\n1    AB\r\n"},
+      {"Linux CSV", kUnixText, OutputFormat::kCsv, "SEQ,SN\r\n", "SEQ,SN\r\n"},
+      {"Linux JSON", kUnixText, OutputFormat::kJson, "[\n]\n", "[\n]\n"},
+      {"Linux text", kUnixText, OutputFormat::kText, "SEQ\n", "SEQ\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(AsTextFile(c.text, c.format, c.conventions), c.file);
+  }
+  EXPECT_EQ(WithLineEnds("\n1\n", kWindowsText, true), "\n1\r\n");
+  EXPECT_EQ(WithLineEnds("\n1\n", kWindowsText, false), "\r\n1\r\n");
+}
+
+// Double-clicked, Explorer starts the program alone on a console of its own;
+// from a command prompt or a script it shares one, or has none for input.
+TEST(ConsoleStartTest, OnlyAProgramAloneOnItsConsoleWithoutArgumentsWasDoubleClicked) {
+  struct Case {
+    int argc;
+    unsigned long processesOnConsole;
+    bool inputIsConsole;
+    bool alone;
+  };
+  const Case cases[] = {
+      {1, 1, true, true},    // double-clicked
+      {1, 2, true, false},   // typed at cmd.exe
+      {2, 1, true, false},   // a shortcut that gives arguments
+      {1, 1, false, false},  // input from a file or a pipe
+      {1, 0, false, false},  // no console at all
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(StartedAloneOnConsole(c.argc, c.processesOnConsole, c.inputIsConsole), c.alone)
+        << c.argc << " " << c.processesOnConsole << " " << c.inputIsConsole;
+  }
 }
 
 }  // namespace

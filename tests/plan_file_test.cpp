@@ -203,6 +203,39 @@ TEST(PlanFile, ReadsPlansAsSpreadsheetsAndPeopleWriteThem) {
   EXPECT_THAT(quoted.devices[0].serialNumber, Reads(" AB CD 1", " AB CD 1"));
 }
 
+// A plan that is no UTF-8 is code page 936, as a spreadsheet saves it on a
+// Chinese system; one that is (pure ASCII too) stays UTF-8.
+TEST(PlanFile, ReadsAPlanThatIsNoUtf8AsCodePage936) {
+  // "测试一号" in code page 936 and in UTF-8.
+  constexpr char kOtherCjkSerial[] = "\xB2\xE2\xCA\xD4\xD2\xBB\xBA\xC5";
+  struct Case {
+    const char* name;
+    std::string text;
+  };
+  const Case cases[] = {
+      {"CSV in code page 936", std::string("MAC,SN,DHCP,STATIC IP\r\n02:00:00:00:00:01,") +
+                                   kCjkSerial + ",0,10.0.0.1\r\n02:00:00:00:00:02,\"" +
+                                   kOtherCjkSerial + "\",1,10.0.0.2\r\n"},
+      {"JSON in code page 936",
+       std::string("[{\"mac\": \"02:00:00:00:00:01\", \"sn\": \"") + kCjkSerial +
+           "\", \"dhcp\": \"0\", \"static_ip\": \"10.0.0.1\"},\n"
+           " {\"mac\": \"02:00:00:00:00:02\", \"sn\": \"" +
+           kOtherCjkSerial + "\", \"dhcp\": \"1\", \"static_ip\": \"10.0.0.2\"}]"},
+      {"CSV in UTF-8",
+       "MAC,SN,DHCP,STATIC IP\r\n02:00:00:00:00:01,设备一二,0,10.0.0.1\r\n"
+       "02:00:00:00:00:02,测试一号,1,10.0.0.2\r\n"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const Plan plan = ReadPlan(c.text);
+    EXPECT_TRUE(plan.refusals.empty()) << plan.refusals[0].reason;
+    ASSERT_EQ(plan.devices.size(), 2u);
+    EXPECT_THAT(plan.devices[0].serialNumber, Reads("设备一二", kCjkSerial));
+    EXPECT_THAT(plan.devices[1].serialNumber, Reads("测试一号", kOtherCjkSerial));
+    EXPECT_THAT(plan.devices[1].staticIp, Reads("10.0.0.2", "10.0.0.2"));
+  }
+}
+
 TEST(PlanFile, NamesEachRefusedLine) {
   struct Case {
     const char* name;

@@ -304,6 +304,20 @@ using tests::Utf8;
 
 constexpr std::string_view kSaveDialog = "save dialog CSV (*.csv) *.csv JSON (*.json) *.json";
 
+// A table in `format` as an exported file holds it: on Windows, whose
+// programs take CSV without a byte order mark for the ANSI code page and end
+// lines in CR LF, CSV after the UTF-8 mark and JSON with CR LF line ends.
+std::string AsExported(const std::string& text, [[maybe_unused]] OutputFormat format) {
+#ifdef _WIN32
+  if (format == OutputFormat::kCsv) return "\xEF\xBB\xBF" + text;
+  std::string ended;
+  for (const char c : text) ended += c == '\n' ? std::string("\r\n") : std::string(1, c);
+  return ended;
+#else
+  return text;
+#endif
+}
+
 TEST_F(PresenterTest, ExportWritesTheChosenFileInTheFormItsNameAsksFor) {
   struct Case {
     const char* name;
@@ -326,7 +340,8 @@ TEST_F(PresenterTest, ExportWritesTheChosenFileInTheFormItsNameAsksFor) {
     presenter.OnExport();
     // No message: the file is there to see.
     EXPECT_THAT(view.calls, ElementsAre(kSaveDialog));
-    EXPECT_EQ(ReadAll(dir.path() / c.written), FormatTable(presenter.Table(), c.format));
+    EXPECT_EQ(ReadAll(dir.path() / c.written),
+              AsExported(FormatTable(presenter.Table(), c.format), c.format));
   }
 }
 
@@ -371,7 +386,7 @@ TEST_F(PresenterTest, ExportSettlesTheOpenEditFirstAndRunsOnlyWhenItWasAccepted)
     if (!c.written) continue;
     // What was written holds the edit.
     const std::string csv = ReadAll(dir.path() / "devices.csv");
-    EXPECT_EQ(csv, FormatTableCsv(presenter.Table()));
+    EXPECT_EQ(csv, AsExported(FormatTableCsv(presenter.Table()), OutputFormat::kCsv));
     EXPECT_THAT(csv, testing::HasSubstr(c.typed));
   }
 }

@@ -743,11 +743,13 @@ void CheckExportedRows(const Program& program, const std::string& file, bool csv
                        const std::string& what) {
   const auto rows = static_cast<std::size_t>(program.RowCount());
   if (csv) {
-    Check(file.rfind("SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n", 0) == 0,
-          what + ": the CSV headings");
+    // After the byte order mark that makes Excel read it as UTF-8.
+    Check(
+        file.rfind("\xEF\xBB\xBFSEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n", 0) == 0,
+        what + ": the CSV headings");
     Check(Occurrences(file, "\r\n") == rows + 1, what + ": a CSV record for each row");
   } else {
-    Check(file.rfind("[\n", 0) == 0, what + ": a JSON array");
+    Check(file.rfind("[\r\n", 0) == 0, what + ": a JSON array");
     Check(Occurrences(file, "\"seq\": ") == rows, what + ": a JSON object for each row");
   }
   const char* keys[] = {"seq", "sn", "dhcp", "static_ip", "mac", "live_ip"};
