@@ -14,8 +14,15 @@ bool StartedAloneOnConsole(int argc, unsigned long processesOnConsole, bool inpu
 #ifdef _WIN32
 
 bool StartedAloneOnConsole(int argc) {
+  // Looked up, not imported: ReactOS's export list, which
+  // tests/xp-exports follows, counts it as missing on 32-bit XP. Without it
+  // the program behaves as it does from a prompt.
+  using ProcessListFunction = DWORD(WINAPI*)(LPDWORD, DWORD);
+  const auto processList = reinterpret_cast<ProcessListFunction>(reinterpret_cast<void*>(
+      GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "GetConsoleProcessList")));
+  if (processList == nullptr) return false;
   DWORD processes[2];
-  const DWORD count = GetConsoleProcessList(processes, 2);
+  const DWORD count = processList(processes, 2);
   DWORD mode = 0;
   const bool inputIsConsole = GetConsoleMode(GetStdHandle(STD_INPUT_HANDLE), &mode) != FALSE;
   return StartedAloneOnConsole(argc, count, inputIsConsole);
