@@ -318,15 +318,14 @@ def plot(report, path):
 
 
 def update_readme(readme, results_markdown):
-    """Puts the results between the README's markers, under its Performance
-    heading."""
+    """Puts the results between the markers of docs/performance.md, under its
+    Performance heading."""
     begin, end = "<!-- bench-results:begin -->", "<!-- bench-results:end -->"
     text = readme.read_text()
     if begin not in text or end not in text:
         return
     body = results_markdown.split("\n", 2)[2]  # without the document's own title
-    body = body.replace("\n## ", "\n### ").replace("(rows-found.png)",
-                                                    "(bench/results/rows-found.png)")
+    body = body.replace("(rows-found.png)", "(../bench/results/rows-found.png)")
     head, rest = text.split(begin, 1)
     readme.write_text(head + begin + "\n" + body.strip() + "\n" + end + rest.split(end, 1)[1])
 
@@ -385,7 +384,7 @@ def main():
     plot(report, args.output / "rows-found.png")
     results_markdown = markdown(report)
     (args.output / "latest.md").write_text(results_markdown)
-    update_readme(root / "README.md", results_markdown)
+    update_readme(root / "docs" / "performance.md", results_markdown)
     print(f"results in {args.output}/latest.md", file=sys.stderr)
 
 

@@ -242,13 +242,13 @@ def markdown(report):
 
 
 def update_readme(readme, results_markdown):
-    """Puts the results between the README's markers for them."""
+    """Puts the results between the markers for them in docs/performance.md."""
     begin, end = "<!-- lans-results:begin -->", "<!-- lans-results:end -->"
     text = readme.read_text()
     if begin not in text or end not in text:
         return
     body = results_markdown.split("\n", 2)[2]  # without the document's own title
-    body = body.replace("\n## ", "\n#### ")
+    body = body.replace("\n## ", "\n### ")
     head, rest = text.split(begin, 1)
     readme.write_text(head + begin + "\n" + body.strip() + "\n" + end + rest.split(end, 1)[1])
 
@@ -305,7 +305,7 @@ def main():
     (args.output / "lans.json").write_text(json.dumps(report, indent=1) + "\n")
     results_markdown = markdown(report)
     (args.output / "lans.md").write_text(results_markdown)
-    update_readme(root / "README.md", results_markdown)
+    update_readme(root / "docs" / "performance.md", results_markdown)
     print(f"results in {args.output}/lans.md", file=sys.stderr)
 
 
