@@ -14,6 +14,7 @@
 #include "cli/descriptor_output.h"
 #include "cli/interrupt.h"
 #include "res/messages.h"
+#include "res/version.h"
 #ifdef _WIN32
 #include "cli/utf8_arguments.h"
 #endif

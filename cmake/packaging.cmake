@@ -58,46 +58,55 @@ install(FILES ${brindlemoor_linux_dir}/brindlemoor-cli.bash-completion
         RENAME brindlemoor-cli)
 
 # Manual pages: the command line's and the simulator's from their own --help
-# (help2man), the window's, which has no --help, written by hand.
-find_program(HELP2MAN help2man REQUIRED)
-find_program(GZIP gzip REQUIRED)
-set(brindlemoor_man_dir ${brindlemoor_staging_dir}/man)
-set(brindlemoor_man_sources ${brindlemoor_linux_dir}/man)
-file(MAKE_DIRECTORY ${brindlemoor_man_dir})
-set(brindlemoor_help2man ${HELP2MAN} --no-info --no-discard-stderr --section 1)
-add_custom_command(OUTPUT ${brindlemoor_man_dir}/brindlemoor-cli.1
-  COMMAND ${brindlemoor_help2man}
-          --name "find Brindlemoor devices on the local network and configure them"
-          --include ${brindlemoor_man_sources}/brindlemoor-cli.h2m
-          --output ${brindlemoor_man_dir}/brindlemoor-cli.1
-          "${brindlemoor_man_sources}/brindlemoor-cli-help $<TARGET_FILE:brindlemoor-cli>"
-  DEPENDS brindlemoor-cli ${brindlemoor_man_sources}/brindlemoor-cli-help
-          ${brindlemoor_man_sources}/brindlemoor-cli.h2m
-  VERBATIM)
-add_custom_command(OUTPUT ${brindlemoor_man_dir}/brindlemoor-sim.1
-  COMMAND ${brindlemoor_help2man} --version-string ${PROJECT_VERSION}
-          --name "stand in for Brindlemoor devices on the local network"
-          --include ${brindlemoor_man_sources}/brindlemoor-sim.h2m
-          --output ${brindlemoor_man_dir}/brindlemoor-sim.1
-          $<TARGET_FILE:brindlemoor-sim>
-  DEPENDS brindlemoor-sim ${brindlemoor_man_sources}/brindlemoor-sim.h2m
-  VERBATIM)
-set(brindlemoor_man_pages ${brindlemoor_man_dir}/brindlemoor-cli.1 ${brindlemoor_man_dir}/brindlemoor-sim.1)
-if(TARGET brindlemoor)
-  string(TIMESTAMP brindlemoor_man_date "%B %Y")
-  configure_file(${brindlemoor_man_sources}/brindlemoor.1.in ${brindlemoor_man_dir}/brindlemoor.1 @ONLY)
-  list(APPEND brindlemoor_man_pages ${brindlemoor_man_dir}/brindlemoor.1)
+# (help2man), the window's, which has no --help, written by hand. Without
+# help2man a build goes on without them; the package cannot (below).
+find_program(HELP2MAN_EXECUTABLE help2man)
+find_program(GZIP_EXECUTABLE gzip)
+if(HELP2MAN_EXECUTABLE AND GZIP_EXECUTABLE)
+  set(brindlemoor_manual_pages_built ON)
+else()
+  set(brindlemoor_manual_pages_built OFF)
+  message(STATUS "Manual pages: skipped (needs help2man and gzip); the Debian package needs them")
 endif()
-set(brindlemoor_man_archives)
-foreach(page IN LISTS brindlemoor_man_pages)
-  get_filename_component(name ${page} NAME)
-  add_custom_command(OUTPUT ${brindlemoor_man_dir}/${name}.gz
-    COMMAND ${GZIP} -9 --no-name --stdout ${page} > ${brindlemoor_man_dir}/${name}.gz
-    DEPENDS ${page})
-  list(APPEND brindlemoor_man_archives ${brindlemoor_man_dir}/${name}.gz)
-endforeach()
-add_custom_target(brindlemoor_manual_pages ALL DEPENDS ${brindlemoor_man_archives})
-install(FILES ${brindlemoor_man_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+if(brindlemoor_manual_pages_built)
+  set(brindlemoor_man_dir ${brindlemoor_staging_dir}/man)
+  set(brindlemoor_man_sources ${brindlemoor_linux_dir}/man)
+  file(MAKE_DIRECTORY ${brindlemoor_man_dir})
+  set(brindlemoor_help2man ${HELP2MAN_EXECUTABLE} --no-info --no-discard-stderr --section 1)
+  add_custom_command(OUTPUT ${brindlemoor_man_dir}/brindlemoor-cli.1
+    COMMAND ${brindlemoor_help2man}
+            --name "find Brindlemoor devices on the local network and configure them"
+            --include ${brindlemoor_man_sources}/brindlemoor-cli.h2m
+            --output ${brindlemoor_man_dir}/brindlemoor-cli.1
+            "${brindlemoor_man_sources}/brindlemoor-cli-help $<TARGET_FILE:brindlemoor-cli>"
+    DEPENDS brindlemoor-cli ${brindlemoor_man_sources}/brindlemoor-cli-help
+            ${brindlemoor_man_sources}/brindlemoor-cli.h2m
+    VERBATIM)
+  add_custom_command(OUTPUT ${brindlemoor_man_dir}/brindlemoor-sim.1
+    COMMAND ${brindlemoor_help2man} --version-string ${PROJECT_VERSION}
+            --name "stand in for Brindlemoor devices on the local network"
+            --include ${brindlemoor_man_sources}/brindlemoor-sim.h2m
+            --output ${brindlemoor_man_dir}/brindlemoor-sim.1
+            $<TARGET_FILE:brindlemoor-sim>
+    DEPENDS brindlemoor-sim ${brindlemoor_man_sources}/brindlemoor-sim.h2m
+    VERBATIM)
+  set(brindlemoor_man_pages ${brindlemoor_man_dir}/brindlemoor-cli.1 ${brindlemoor_man_dir}/brindlemoor-sim.1)
+  if(TARGET brindlemoor)
+    string(TIMESTAMP brindlemoor_man_date "%B %Y")
+    configure_file(${brindlemoor_man_sources}/brindlemoor.1.in ${brindlemoor_man_dir}/brindlemoor.1 @ONLY)
+    list(APPEND brindlemoor_man_pages ${brindlemoor_man_dir}/brindlemoor.1)
+  endif()
+  set(brindlemoor_man_archives)
+  foreach(page IN LISTS brindlemoor_man_pages)
+    get_filename_component(name ${page} NAME)
+    add_custom_command(OUTPUT ${brindlemoor_man_dir}/${name}.gz
+      COMMAND ${GZIP_EXECUTABLE} -9 --no-name --stdout ${page} > ${brindlemoor_man_dir}/${name}.gz
+      DEPENDS ${page})
+    list(APPEND brindlemoor_man_archives ${brindlemoor_man_dir}/${name}.gz)
+  endforeach()
+  add_custom_target(brindlemoor_manual_pages ALL DEPENDS ${brindlemoor_man_archives})
+  install(FILES ${brindlemoor_man_archives} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
+endif()
 
 # The package.
 set(CPACK_GENERATOR DEB)
@@ -126,4 +135,10 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 # Kept across upgrades and removal; dpkg asks before replacing one the user changed.
 file(WRITE ${brindlemoor_staging_dir}/conffiles "${brindlemoor_config_dir}/config.ini\n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${brindlemoor_staging_dir}/conffiles)
+# Checked when cpack runs: a package without manual pages, or without the
+# dependencies dpkg-shlibdeps finds (CPack leaves them out silently when it is
+# missing), is refused rather than made.
+configure_file(${CMAKE_CURRENT_LIST_DIR}/package-checks.cmake.in
+               ${brindlemoor_staging_dir}/package-checks.cmake @ONLY)
+set(CPACK_PROJECT_CONFIG_FILE ${brindlemoor_staging_dir}/package-checks.cmake)
 include(CPack)

@@ -32,6 +32,7 @@
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "res/messages.h"
+#include "res/version.h"
 #include "sim/device_simulator.h"
 #include "table/cp936_text.h"
 #include "temp_dir.h"
