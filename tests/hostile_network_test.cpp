@@ -251,7 +251,9 @@ TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
     const auto simulator = StartSimulator({c.fault}, 1);
     DeviceTable table;
     SilentNotifier notifier;
-    DeviceCommands commands(table, notifier);
+    // Nothing here is about time: 100 ms of silence is ample for a device
+    // that answers as soon as its thread runs, even on busy cores.
+    DeviceCommands commands(table, notifier, {100ms, 3000ms});
     commands.Scan();
     ASSERT_EQ(table.RowCount(), 1u) << c.fault;
     const auto shown = table.ReadRow(0).record;
