@@ -195,7 +195,7 @@ TEST_F(MultiLanTest, EveryUsableAdapterIsListed) {
 TEST_F(MultiLanTest, ABroadcastTheRoutesChooseFindsTheFirstLanOnly) {
   StartEveryLan();
   DeviceTable table;
-  ExchangeContext context(notices_);
+  ExchangeContext context(notices_, kShortTiming);
   SendDeviceCommand(table, kBroadcastTarget, CMD_DISCOVER, {}, context);
   EXPECT_FALSE(context.networkFailure);
   std::multiset<std::pair<std::string, std::string>> expected;
