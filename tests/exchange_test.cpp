@@ -30,6 +30,12 @@ using Bytes = std::vector<std::uint8_t>;
 
 const std::uint32_t kToolAddress = *ParseIpv4Text("198.18.0.1");
 
+// For the tests that are not about the protocol's timing. Peers and simulated
+// devices answer as soon as their thread runs, which on two busy cores, built
+// with sanitizers, takes tens of milliseconds at worst: 100 ms of silence ends
+// the exchange after the last answer and not before it.
+constexpr ExchangeTiming kShortTiming{100ms, 3000ms};
+
 class RecordingNotifier : public Notifier {
  public:
   void Notify(std::string_view message) override { messages.emplace_back(message); }
@@ -83,6 +89,26 @@ class Later {
 
  private:
   std::future<void> future_;
+};
+
+// Runs `answer` on its own thread once `device` has received a request, when
+// the exchange is sure to be listening; joined at the end of the scope.
+class AnswerWhenAsked {
+ public:
+  AnswerWhenAsked(Peer& device, std::function<void()> answer)
+      : future_(std::async(std::launch::async, [&device, answer = std::move(answer)] {
+          if (!device.Receive()) return false;
+          answer();
+          return true;
+        })) {}
+  ~AnswerWhenAsked() {
+    if (future_.valid()) future_.wait();
+  }
+  // Whether the request reached the device.
+  bool Asked() { return future_.get(); }
+
+ private:
+  std::future<bool> future_;
 };
 
 // Devices with the reboot silence these tests expect unless they say otherwise.
@@ -149,8 +175,8 @@ TEST(Discovery, ListsEveryDeviceOnceWithItsLiveAddress) {
   Simulator simulator(3);
   DeviceTable table;
   RecordingNotifier notifier;
-  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier).result, 3);
-  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier).result, 0);
+  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, kShortTiming).result, 3);
+  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, kShortTiming).result, 0);
   ASSERT_EQ(table.RowCount(), 3u);
   const auto devices = simulator->Devices();
   for (std::size_t row = 0; row < 3; ++row) {
@@ -171,11 +197,13 @@ TEST(Discovery, EndsAfterOneSecondOfSilence) {
   EXPECT_LT(run.took, 1500ms);
 }
 
-TEST(Discovery, OnlyRepliesRestartTheSecondAndNothingElseEndsTheCollection) {
+TEST(Discovery, OnlyRepliesRestartTheSilenceAndNothingElseEndsTheCollection) {
+  // Half a second leaves 150 ms between each datagram and the silence's end.
+  const ExchangeTiming timing{500ms, 3000ms};
   struct Case {
     const char* name;
-    Bytes stray;  // from another address, 600 ms after the request
-    int found;    // the device answers at 1300 ms: heard only when the stray was a reply
+    Bytes stray;  // from another address, 300 ms after the request
+    int found;    // the device answers 650 ms after it: heard only when the stray was a reply
   };
   const Case cases[] = {
       {"foreign datagram", Bytes{1, 2, 3, 4, 5, 6, 7, 8, 9}, 0},
@@ -185,19 +213,25 @@ TEST(Discovery, OnlyRepliesRestartTheSecondAndNothingElseEndsTheCollection) {
       {"another device's reply", DiscoveryReply("00:00:00:00:00:02"), 2},
   };
   for (const auto& c : cases) {
-    Peer stranger(HostAddress(2));
-    Peer device(HostAddress(1));
+    Peer listener(0);
+    Peer stranger(HostAddress(2), 0);
+    Peer device(HostAddress(1), 0);
     DeviceTable table;
     RecordingNotifier notifier;
-    Later stray(600ms, [&] { stranger.SendToTool(c.stray); });
-    Later reply(1300ms, [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); });
-    const ExchangeRun run = Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier);
+    AnswerWhenAsked answers(listener, [&] {
+      std::this_thread::sleep_for(300ms);
+      stranger.SendToTool(c.stray);
+      std::this_thread::sleep_for(350ms);
+      device.SendToTool(DiscoveryReply("00:00:00:00:00:01"));
+    });
+    const ExchangeRun run = Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, timing);
+    EXPECT_TRUE(answers.Asked()) << c.name;
     EXPECT_EQ(run.result, c.found) << c.name;
     if (c.found > 0) {
-      EXPECT_GE(run.took, 2300ms) << c.name;
+      EXPECT_GE(run.took, 1150ms) << c.name;
     } else {
-      EXPECT_GE(run.took, 1000ms) << c.name;
-      EXPECT_LT(run.took, 1300ms) << c.name;
+      EXPECT_GE(run.took, 500ms) << c.name;
+      EXPECT_LT(run.took, 650ms) << c.name;
     }
   }
 }
@@ -207,13 +241,14 @@ TEST(Discovery, ShortDatagramsNeverShowLeftoversOfEarlierOnes) {
   DeviceTable table;
   RecordingNotifier notifier;
   const Bytes full = DiscoveryReply("00:00:00:00:00:01", "FULL0001");
-  Later replies(200ms, [&] {
+  AnswerWhenAsked replies(device, [&] {
     device.SendToTool(full);
     device.SendToTool(Bytes(full.begin(), full.begin() + 7));  // no header: never a reply
     device.SendToTool(
         Bytes(full.begin(), full.begin() + 30));  // a reply that ends inside its serial number
   });
-  EXPECT_EQ(Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier).result, 2);
+  EXPECT_EQ(Exchange(table, "198.18.1.1", CMD_DISCOVER, notifier, {}, kShortTiming).result, 2);
+  EXPECT_TRUE(replies.Asked());
   ASSERT_EQ(table.RowCount(), 2u);
   EXPECT_THAT(table.RowAt(1), testing::ElementsAre("2", "FU", "0", "10.0.0.5", "", "198.18.1.1"));
 }
@@ -223,7 +258,7 @@ TEST(Discovery, EndsAtTheOverallBoundUnderAnEndlessStream) {
   DeviceTable table;
   RecordingNotifier notifier;
   std::atomic<bool> flooding{true};
-  // Replies, since only replies keep a collection going.
+  // Replies, since only replies keep a collection going, four to a silence.
   Later flood(0ms, [&] {
     while (flooding) {
       stranger.SendToTool(DiscoveryReply("00:00:00:00:00:02"));
@@ -231,11 +266,11 @@ TEST(Discovery, EndsAtTheOverallBoundUnderAnEndlessStream) {
     }
   });
   const ExchangeRun run =
-      Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, {1000ms, 3000ms});
+      Exchange(table, kBroadcastTarget, CMD_DISCOVER, notifier, {}, {400ms, 1200ms});
   flooding = false;
   EXPECT_EQ(run.result, 1);
-  EXPECT_GE(run.took, 3000ms);
-  EXPECT_LT(run.took, 3500ms);
+  EXPECT_GE(run.took, 1200ms);
+  EXPECT_LT(run.took, 1600ms);
   EXPECT_EQ(ExchangeTiming{}.overallBound, 10000ms);
 }
 
@@ -253,7 +288,7 @@ TEST(Exchange, SendsExactlyTheGoldenBytesToPort8010) {
   };
   const Case cases[] = {{CMD_DISCOVER, {}, 8}, {CMD_REBOOT, {}, 8}, {CMD_SET_CONFIG, record, 60}};
   for (const auto& c : cases) {
-    Exchange(table, "198.18.1.1", c.command, notifier, c.body, {200ms, 1000ms});
+    Exchange(table, "198.18.1.1", c.command, notifier, c.body, kShortTiming);
     const auto received = device.Receive();
     ASSERT_TRUE(received) << c.command;
     ASSERT_EQ(received->size(), c.size) << c.command;
@@ -284,13 +319,13 @@ TEST(Exchange, OnlyTheLimitedBroadcastTextBroadcasts) {
       {"198.18.255.255", "Cannot send to 198.18.255.255: Permission denied"},
       {"hello", "Cannot send to hello: not an IPv4 address"}};
   for (const auto& [target, failure] : cases) {
-    const ExchangeRun run = Exchange(table, target, CMD_DISCOVER, notifier);
+    const ExchangeRun run = Exchange(table, target, CMD_DISCOVER, notifier, {}, kShortTiming);
     EXPECT_EQ(run.result, 0) << target;
     EXPECT_EQ(run.networkFailure, failure);
   }
   EXPECT_TRUE(simulator->Requests().empty());
   EXPECT_TRUE(notifier.messages.empty());
-  EXPECT_EQ(Exchange(table, "198.18.1.2", CMD_DISCOVER, notifier).result, 1);
+  EXPECT_EQ(Exchange(table, "198.18.1.2", CMD_DISCOVER, notifier, {}, kShortTiming).result, 1);
   EXPECT_EQ(table.Cell(0, kColumnLiveIp), "198.18.1.2");
 }
 
@@ -338,19 +373,22 @@ TEST(SetConfig, AcceptsTheResultOnlyFromTheDeviceItWentTo) {
       {"broadcast: first reply from anyone", "255.255.255.255", {{2, 9}, {1, 0}}, 9},
   };
   for (const auto& c : cases) {
-    Peer peers[] = {Peer(HostAddress(1)), Peer(HostAddress(2)), Peer(HostAddress(3))};
+    // The device hears its request on every address, the broadcast included.
+    Peer device(0);
+    Peer peers[] = {Peer(HostAddress(1), 0), Peer(HostAddress(2), 0), Peer(HostAddress(3), 0)};
     DeviceTable table;
     RecordingNotifier notifier;
-    Later replies(200ms, [&] {
+    AnswerWhenAsked replies(device, [&] {
       for (const auto& [host, result] : c.replies) {
         peers[host - 1].SendToTool(SetReply(result));
         std::this_thread::sleep_for(20ms);
       }
     });
-    ExchangeContext context(notifier);
+    ExchangeContext context(notifier, kShortTiming);
     context.requestedStaticAddress = requestedStatic;
     EXPECT_EQ(SendDeviceCommand(table, c.target, CMD_SET_CONFIG, record, context), c.expected)
         << c.name;
+    EXPECT_TRUE(replies.Asked()) << c.name;
   }
 }
 
@@ -360,8 +398,13 @@ TEST(SetConfig, WaitIgnoresDiscoveryRepliesAndEndsOneSecondAfterTheRequest) {
   RecordingNotifier notifier;
   const auto record =
       std::get<RecordBytes>(EncodeDeviceRecord({0, "10.0.0.1", "AB123456", "00:1a:2B:3c:4D:5e"}));
-  Later replies(500ms, [&] { device.SendToTool(DiscoveryReply("00:00:00:00:00:01")); });
+  // Half way through the second, which it must not restart.
+  AnswerWhenAsked replies(device, [&] {
+    std::this_thread::sleep_for(500ms);
+    device.SendToTool(DiscoveryReply("00:00:00:00:00:01"));
+  });
   const ExchangeRun run = Exchange(table, "198.18.1.1", CMD_SET_CONFIG, notifier, record);
+  EXPECT_TRUE(replies.Asked());
   EXPECT_EQ(run.result, 0);
   EXPECT_GE(run.took, 1000ms);
   EXPECT_LT(run.took, 1500ms) << "a discovery reply is no answer to a set request";
@@ -423,7 +466,7 @@ class CommandsTest : public testing::Test {
  protected:
   DeviceTable table;
   RecordingNotifier notifier;
-  DeviceCommands commands{table, notifier};
+  DeviceCommands commands{table, notifier, kShortTiming};
 };
 
 TEST_F(CommandsTest, ScanCountsBothPasses) {
@@ -438,7 +481,10 @@ TEST_F(CommandsTest, ScanCountsBothPasses) {
   EXPECT_EQ(requests[0].from, (Ipv4Endpoint{kToolAddress, LOCAL_PORT}));
 }
 
+// With the timing the programs use: each pass ends a second after its last
+// reply, or after its request when none came.
 TEST_F(CommandsTest, ScanRecordsWhenEachPassSentHeardLastAndEnded) {
+  DeviceCommands asTheProgramsRunIt{table, notifier};
   struct Case {
     std::size_t devices;
     bool heard;
@@ -447,8 +493,8 @@ TEST_F(CommandsTest, ScanRecordsWhenEachPassSentHeardLastAndEnded) {
     std::optional<Simulator> simulator;
     if (c.devices > 0) simulator.emplace(c.devices);
     std::vector<ExchangeTimes> times;
-    commands.RecordExchangeTimes(&times);
-    commands.Scan();
+    asTheProgramsRunIt.RecordExchangeTimes(&times);
+    asTheProgramsRunIt.Scan();
     ASSERT_EQ(times.size(), 2u) << c.devices;
     for (const ExchangeTimes& pass : times) {
       EXPECT_EQ(pass.lastReply.has_value(), c.heard) << c.devices;
@@ -572,12 +618,12 @@ TEST_F(CommandsTest, RebootOutcomes) {
     table.Clear();
     table.AddDeviceRow({0, "", "", "00:00:00:00:00:01"}, "198.18.1.1");
     table.AddDeviceRow({0, "", "", "00:00:00:00:00:03"}, "198.18.1.2");
-    Later answer(200ms, c.answer);
+    AnswerWhenAsked answer(device, c.answer);
     const CommandOutcome outcome = commands.Reboot(table.ReadRow(0));
+    EXPECT_TRUE(answer.Asked()) << c.name;
     EXPECT_EQ(outcome.message, c.message) << c.name;
     EXPECT_EQ(outcome.detail, c.detail) << c.name;
     EXPECT_EQ(table.RowCount(), 2 + c.added) << c.name;
-    EXPECT_EQ(device.Receive(100ms).has_value(), true) << c.name;
   }
 }
 

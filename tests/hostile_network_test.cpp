@@ -35,8 +35,13 @@ constexpr char kSpareAddress[] = "198.18.1.60";
 constexpr char kStrangerAddress[] = "198.18.1.61";
 constexpr char kNobody[] = "198.18.0.99";
 
+// For the tests where the protocol's timing is not the point: no fault here
+// delays an answer, and a device answers as soon as its thread runs, within
+// tens of milliseconds on two busy cores built with sanitizers, so 100 ms of
+// silence ends an exchange after its last answer and not before it.
+constexpr ExchangeTiming kShortTiming{100ms, 3000ms};
 // A scan is two passes, each within the overall bound; sanitizer builds get slack.
-const auto kScanBound = 2 * ExchangeTiming{}.overallBound + 4s;
+const auto kScanBound = 2 * kShortTiming.overallBound + 4s;
 
 class SilentNotifier : public Notifier {
  public:
@@ -122,7 +127,7 @@ TEST_P(ScanUnderFaultTest, ListsTheDevicesThatAnsweredAndNothingElse) {
   DeviceTable table;
   SilentNotifier notifier;
   const auto start = Clock::now();
-  const CommandOutcome outcome = DeviceCommands(table, notifier).Scan();
+  const CommandOutcome outcome = DeviceCommands(table, notifier, kShortTiming).Scan();
   const auto took = Clock::now() - start;
 
   std::map<std::string, ShownRow> expected;
@@ -251,7 +256,7 @@ TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
     const auto simulator = StartSimulator({c.fault}, 1);
     DeviceTable table;
     SilentNotifier notifier;
-    DeviceCommands commands(table, notifier);
+    DeviceCommands commands(table, notifier, kShortTiming);
     commands.Scan();
     ASSERT_EQ(table.RowCount(), 1u) << c.fault;
     const auto shown = table.ReadRow(0).record;
@@ -301,12 +306,12 @@ TEST_P(CommandUnderFaultTest, ReportsWhatTheDeviceItselfAnswered) {
   table.AddDeviceRow(before[0].settings, test.target);
   test.edit(table);
   SilentNotifier notifier;
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, kShortTiming);
   const auto start = Clock::now();
   const CommandOutcome outcome = test.command == Command::kSet
                                      ? commands.SetConfig(table.ReadRow(0))
                                      : commands.Reboot(table.ReadRow(0));
-  EXPECT_LT(Clock::now() - start, ExchangeTiming{}.overallBound + 2s);
+  EXPECT_LT(Clock::now() - start, kShortTiming.overallBound + 2s);
 
   EXPECT_EQ(outcome.message, test.message);
   // The device's reboot answer adds its row at the spare address, and no

@@ -10,6 +10,7 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <future>
@@ -26,6 +27,7 @@
 #include "cli_runner.h"
 #include "exchange/command_exchange.h"
 #include "exchange/device_commands.h"
+#include "exchange/exchange_observer.h"
 #include "network/network_adapters.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
@@ -40,6 +42,10 @@ using namespace std::chrono_literals;
 
 constexpr int kLans = 3;
 constexpr std::size_t kDevicesPerLan = 5;
+// The devices here answer as soon as their thread runs, within tens of
+// milliseconds on two busy cores built with sanitizers: 100 ms of silence
+// ends an exchange after the last answer and not before it.
+constexpr ExchangeTiming kShortTiming{100ms, 3000ms};
 
 // This computer's address on LAN `lan` (1-based).
 std::uint32_t AdapterAddress(int lan) {
@@ -97,6 +103,24 @@ class LanDevices {
 std::vector<sim::SimulatedDevice> DevicesOfLan(int lan, std::size_t count = kDevicesPerLan) {
   return sim::MakeDevices(count, FirstDeviceAddress(lan), 1 + (lan - 1) * 1000);
 }
+
+// Counts the replies the exchanges hear, for a test that waits for them.
+class ReplyCounter : public ExchangeObserver {
+ public:
+  void OnReply(std::chrono::steady_clock::time_point) override { ++replies_; }
+  bool StopRequested() const override { return false; }
+  // True once `count` replies have come, false after five seconds without.
+  bool AwaitReplies(std::size_t count) const {
+    const auto giveUp = std::chrono::steady_clock::now() + 5s;
+    while (replies_ < count && std::chrono::steady_clock::now() < giveUp) {
+      std::this_thread::sleep_for(1ms);
+    }
+    return replies_ >= count;
+  }
+
+ private:
+  std::atomic<std::size_t> replies_{0};
+};
 
 class MultiLanTest : public ::testing::Test {
  protected:
@@ -171,7 +195,7 @@ TEST_F(MultiLanTest, EveryUsableAdapterIsListed) {
 TEST_F(MultiLanTest, ABroadcastTheRoutesChooseFindsTheFirstLanOnly) {
   StartEveryLan();
   DeviceTable table;
-  ExchangeContext context(notices_);
+  ExchangeContext context(notices_, kShortTiming);
   SendDeviceCommand(table, kBroadcastTarget, CMD_DISCOVER, {}, context);
   EXPECT_FALSE(context.networkFailure);
   std::multiset<std::pair<std::string, std::string>> expected;
@@ -184,7 +208,7 @@ TEST_F(MultiLanTest, ABroadcastTheRoutesChooseFindsTheFirstLanOnly) {
 TEST_F(MultiLanTest, ScanFindsEveryDeviceOnEveryLanWithItsAdapter) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_);
+  DeviceCommands commands(table, notices_, kShortTiming);
   const CommandOutcome outcome = commands.Scan();
   EXPECT_EQ(outcome.status, CommandStatus::kSuccess) << outcome.detail;
   EXPECT_EQ(outcome.message, messages::DevicesFound(kLans * kDevicesPerLan));
@@ -198,7 +222,7 @@ TEST_F(MultiLanTest, ScanFindsEveryDeviceOnEveryLanWithItsAdapter) {
 TEST_F(MultiLanTest, ChosenAdaptersRestrictTheScan) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_);
+  DeviceCommands commands(table, notices_, kShortTiming);
   commands.ChooseAdapters({Adapter(2), Adapter(3)});
   EXPECT_EQ(commands.Scan().status, CommandStatus::kSuccess);
   EXPECT_EQ(Rows(table), Expected({2, 3}));
@@ -210,7 +234,7 @@ TEST_F(MultiLanTest, ChosenAdaptersRestrictTheScan) {
 TEST_F(MultiLanTest, SetAndRebootReachADeviceOnTheThirdLan) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_);
+  DeviceCommands commands(table, notices_, kShortTiming);
   ASSERT_EQ(commands.Scan().status, CommandStatus::kSuccess);
   const std::uint32_t device = FirstDeviceAddress(3) + 1;
   const auto row = RowOf(table, device);
@@ -242,7 +266,7 @@ TEST_F(MultiLanTest, SetAndRebootReachADeviceOnTheThirdLan) {
 TEST_F(MultiLanTest, FailureNamesAnAddressOutsideTheAdaptersNetwork) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_);
+  DeviceCommands commands(table, notices_, kShortTiming);
   ASSERT_EQ(commands.Scan().status, CommandStatus::kSuccess);
   const auto row = RowOf(table, FirstDeviceAddress(3));
   ASSERT_TRUE(row);
@@ -343,9 +367,13 @@ TEST_F(MultiLanTest, TwinCellsBehindTwoAdaptersAreListedApartAndAskWhichOneAPlan
 TEST_F(MultiLanTest, AnAdapterGoingDownMidScanDoesNotStopTheOthers) {
   StartEveryLan();
   DeviceTable table;
+  // The first pass's silence is long enough to take lan2 down in.
   DeviceCommands commands(table, notices_);
+  ReplyCounter counter;
+  commands.Observe(&counter);
   auto scan = std::async(std::launch::async, [&] { return commands.Scan(); });
-  std::this_thread::sleep_for(300ms);
+  // Every device has answered the first pass.
+  EXPECT_TRUE(counter.AwaitReplies(kLans * kDevicesPerLan));
   ASSERT_EQ(std::system("ip link set lan2 down"), 0);
   const CommandOutcome outcome = scan.get();
   EXPECT_EQ(outcome.status, CommandStatus::kSuccess);
@@ -432,7 +460,7 @@ TEST_F(MultiLanTest, NoUsableAdapterIsSaidPlainlyAndKeepsTheList) {
   }
   DeviceTable table;
   table.AddDeviceRow(DeviceRecord{0, "10.0.0.1", "AB12CD34", "00:11:22:33:44:55"}, "198.18.0.9");
-  DeviceCommands commands(table, notices_);
+  DeviceCommands commands(table, notices_, kShortTiming);
   const CommandOutcome outcome = commands.Scan();
   EXPECT_EQ(outcome.status, CommandStatus::kNetworkUnusable);
   EXPECT_EQ(outcome.message, messages::kNoUsableAdapter);

@@ -552,9 +552,10 @@ class SpreadDevices {
 };
 
 TEST_F(WindowTest, RowsShowWhileTheScanRunsAndStopKeepsThem) {
-  SpreadDevices devices;
   for (const int language : {kLanguageEnglish, kLanguageChinese}) {
     SCOPED_TRACE(language);
+    // Devices of their own for each scan: none still answers the one before.
+    SpreadDevices devices;
     messages.Clear();
     Open(language);
     AddRows(2);
@@ -589,8 +590,6 @@ TEST_F(WindowTest, RowsShowWhileTheScanRunsAndStopKeepsThem) {
     EXPECT_TRUE(Button(res::IDC_REBOOT)->isEnabled());
     EXPECT_EQ(window->windowTitle(), QStringLiteral("Brindlemoor"));
     window.reset();
-    // Let the devices fall silent before the next scan.
-    QTest::qWait(1600);
   }
 }
 
@@ -1083,7 +1082,8 @@ TEST_F(WindowTest, RebootAsksTheSelectedDeviceAndLeavesTheTable) {
 }
 
 TEST_F(WindowTest, RebootSucceedsOnlyWhenTheSelectedDeviceAnswers) {
-  // The selected row's device is not on the network; another device answers.
+  // The selected row's address hears the request but never answers; another
+  // device does, once the request has come.
   struct Case {
     const char* name;
     std::string replyMac;
@@ -1098,11 +1098,13 @@ TEST_F(WindowTest, RebootSucceedsOnlyWhenTheSelectedDeviceAnswers) {
     messages.Clear();
     Open();
     AddRows(1);
-    Table().SetCell(0, kColumnLiveIp, "198.18.1.99");
+    Table().SetCell(0, kColumnLiveIp, "198.18.1.8");
     ClickCell(0, kColumnSequence);
+    UdpSocket asked;
+    ASSERT_TRUE(asked.Open() && asked.Bind({HostAddress(8), DEVICE_PORT})) << LastSocketError();
     const DeviceRecord stranger{0, "10.0.0.77", "STRANGER", c.replyMac};
-    std::thread answer([&stranger] {
-      std::this_thread::sleep_for(150ms);
+    std::thread answer([&stranger, &asked] {
+      ASSERT_EQ(asked.WaitReadable(10s), UdpSocket::Wait::kReadable);
       UdpSocket socket;
       ASSERT_TRUE(socket.Open() && socket.Bind({HostAddress(7), 0})) << LastSocketError();
       const auto reply = EncodeDiscoveryReply(std::get<RecordBytes>(EncodeDeviceRecord(stranger)));
