@@ -5,8 +5,8 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format/control_characters.h"
 #include "format/device_text_json.h"
+#include "text/control_characters.h"
 
 namespace brindlemoor {
 namespace {

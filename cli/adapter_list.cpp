@@ -1,8 +1,8 @@
 #include "cli/adapter_list.h"
 
-#include "format/control_characters.h"
 #include "format/table_format.h"
 #include "protocol/ipv4_text.h"
+#include "text/control_characters.h"
 
 namespace brindlemoor::cli {
 namespace {

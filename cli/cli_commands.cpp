@@ -18,15 +18,15 @@
 #include "exchange/device_commands.h"
 #include "exchange/exchange_observer.h"
 #include "exchange/target_address.h"
-#include "format/cell_argument.h"
-#include "format/text_conventions.h"
-#include "format/whole_file.h"
+#include "files/text_conventions.h"
+#include "files/whole_file.h"
 #include "plan/apply_report.h"
 #include "plan/plan_application.h"
 #include "plan/plan_file.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
 #include "res/messages.h"
+#include "table/cell_argument.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::cli {

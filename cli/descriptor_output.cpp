@@ -11,7 +11,7 @@
 #include <cerrno>
 #include <string>
 
-#include "format/text_conventions.h"
+#include "files/text_conventions.h"
 
 namespace brindlemoor::cli {
 

@@ -2,9 +2,9 @@
 
 #include <string>
 
-#include "format/hex_bytes.h"
 #include "format/table_format.h"
-#include "table/cp936_text.h"
+#include "text/cp936_text.h"
+#include "text/hex_bytes.h"
 
 namespace brindlemoor {
 

@@ -8,14 +8,14 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format/control_characters.h"
 #include "format/device_text_json.h"
-#include "format/display_width.h"
 #include "protocol/ipv4_text.h"
 #include "res/messages.h"
 #include "table/conflict_keys.h"
-#include "table/cp936_text.h"
 #include "table/device_columns.h"
+#include "text/control_characters.h"
+#include "text/cp936_text.h"
+#include "text/display_width.h"
 
 namespace brindlemoor {
 namespace {

@@ -10,15 +10,15 @@
 #include <variant>
 #include <vector>
 
-#include "format/utf8_validity.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_properties.h"
+#include "presenter/cell_editing.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
-#include "table/cell_editing.h"
 #include "table/cell_validation.h"
-#include "table/cp936_text.h"
 #include "table/device_table.h"
+#include "text/cp936_text.h"
+#include "text/utf8_validity.h"
 
 using namespace brindlemoor;
 using brindlemoor::fuzz::CheckRecordEncoding;

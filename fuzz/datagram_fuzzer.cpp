@@ -5,12 +5,12 @@
 #include <span>
 #include <string>
 
-#include "format/utf8_validity.h"
 #include "fuzz/fuzz_check.h"
 #include "fuzz/record_properties.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
-#include "table/cp936_text.h"
+#include "text/cp936_text.h"
+#include "text/utf8_validity.h"
 
 using namespace brindlemoor;
 using brindlemoor::fuzz::CheckRecordEncoding;

@@ -6,9 +6,9 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format/control_characters.h"
 #include "format/table_format.h"
-#include "table/cp936_text.h"
+#include "text/control_characters.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {

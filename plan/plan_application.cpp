@@ -11,9 +11,9 @@
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
 #include "res/messages.h"
-#include "table/cp936_text.h"
 #include "table/device_table.h"
 #include "table/mac_key.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {

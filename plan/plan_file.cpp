@@ -7,12 +7,12 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format/hex_bytes.h"
-#include "format/text_conventions.h"
-#include "format/utf8_validity.h"
-#include "table/cp936_text.h"
+#include "files/text_conventions.h"
 #include "table/device_columns.h"
 #include "table/device_table.h"
+#include "text/cp936_text.h"
+#include "text/hex_bytes.h"
+#include "text/utf8_validity.h"
 
 namespace brindlemoor {
 namespace {

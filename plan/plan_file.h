@@ -6,8 +6,8 @@
 #include <string_view>
 #include <vector>
 
-#include "format/cell_argument.h"
 #include "format/table_format.h"
+#include "table/cell_argument.h"
 #include "table/mac_key.h"
 
 namespace brindlemoor {

@@ -5,8 +5,8 @@
 #include <iterator>
 #include <utility>
 
-#include "format/text_conventions.h"
-#include "format/whole_file.h"
+#include "files/text_conventions.h"
+#include "files/whole_file.h"
 
 namespace brindlemoor {
 namespace {

@@ -9,8 +9,8 @@
 #include "exchange/device_commands.h"
 #include "exchange/notifier.h"
 #include "presenter/background_command.h"
+#include "presenter/cell_editing.h"
 #include "presenter/main_window_view.h"
-#include "table/cell_editing.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {

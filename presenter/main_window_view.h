@@ -7,7 +7,7 @@
 #include <string>
 #include <string_view>
 
-#include "table/cell_editing.h"
+#include "presenter/cell_editing.h"
 
 namespace brindlemoor {
 

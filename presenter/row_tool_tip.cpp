@@ -3,7 +3,7 @@
 #include <vector>
 
 #include "res/messages.h"
-#include "table/cp936_text.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "table/cell_editing.h"
+#include "presenter/cell_editing.h"
 
 namespace brindlemoor {
 

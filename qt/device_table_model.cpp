@@ -5,7 +5,7 @@
 #include "presenter/row_tool_tip.h"
 #include "qt/qt_text.h"
 #include "res/conflict_tint.h"
-#include "table/cp936_text.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor::qt {
 DeviceTableModel::DeviceTableModel(DeviceTable& table, int language, QObject* parent)

@@ -5,7 +5,7 @@
 #include <span>
 #include <string_view>
 
-#include "table/cell_editing.h"
+#include "presenter/pixel_geometry.h"
 
 namespace brindlemoor::res {
 

@@ -15,7 +15,6 @@
 #include "protocol/packet.h"
 #include "sim/device_targeting.h"
 #include "sim/settings_rules.h"
-#include "table/device_table.h"
 
 namespace brindlemoor::sim {
 namespace {

@@ -3,8 +3,8 @@
 #include <optional>
 #include <string>
 
+#include "presenter/cell_editing.h"
 #include "res/dialog_template.h"
-#include "table/cell_editing.h"
 #include "table/device_columns.h"
 
 namespace brindlemoor {

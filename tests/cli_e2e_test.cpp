@@ -34,8 +34,8 @@
 #include "res/messages.h"
 #include "res/version.h"
 #include "sim/device_simulator.h"
-#include "table/cp936_text.h"
 #include "temp_dir.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {

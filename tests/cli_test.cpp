@@ -14,12 +14,12 @@
 #include "cli/console_start.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
-#include "format/cell_argument.h"
-#include "format/control_characters.h"
-#include "format/display_width.h"
+#include "files/text_conventions.h"
 #include "format/table_format.h"
-#include "format/text_conventions.h"
+#include "table/cell_argument.h"
 #include "table/device_table.h"
+#include "text/control_characters.h"
+#include "text/display_width.h"
 
 namespace brindlemoor::cli {
 namespace {

@@ -7,8 +7,8 @@
 
 #include "protocol/ipv4_text.h"
 #include "table/cell_validation.h"
-#include "table/cp936_text.h"
 #include "table/device_table.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {

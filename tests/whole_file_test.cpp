@@ -24,7 +24,7 @@
 #include <set>
 #include <string>
 
-#include "format/whole_file.h"
+#include "files/whole_file.h"
 #include "tests/temp_dir.h"
 
 namespace brindlemoor {

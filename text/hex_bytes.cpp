@@ -1,4 +1,4 @@
-#include "format/hex_bytes.h"
+#include "text/hex_bytes.h"
 
 #include <charconv>
 #include <cstddef>

@@ -1,4 +1,4 @@
-#include "format/whole_file.h"
+#include "files/whole_file.h"
 
 #ifdef _WIN32
 #include <windows.h>

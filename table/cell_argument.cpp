@@ -1,11 +1,11 @@
-#include "format/cell_argument.h"
+#include "table/cell_argument.h"
 
 #include <utility>
 
-#include "format/hex_bytes.h"
 #include "table/cell_validation.h"
-#include "table/cp936_text.h"
 #include "table/device_table.h"
+#include "text/cp936_text.h"
+#include "text/hex_bytes.h"
 
 namespace brindlemoor {
 namespace {

@@ -1,4 +1,4 @@
-#include "format/display_width.h"
+#include "text/display_width.h"
 
 #include <algorithm>
 #include <cstdint>

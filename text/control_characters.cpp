@@ -1,4 +1,4 @@
-#include "format/control_characters.h"
+#include "text/control_characters.h"
 
 #include <cstddef>
 #include <cstdio>

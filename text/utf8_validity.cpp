@@ -1,4 +1,4 @@
-#include "format/utf8_validity.h"
+#include "text/utf8_validity.h"
 
 #include <cstddef>
 

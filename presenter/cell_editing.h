@@ -4,22 +4,10 @@
 #include <string>
 #include <string_view>
 
+#include "presenter/pixel_geometry.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
-
-struct PixelPoint {
-  int x = 0;
-  int y = 0;
-};
-
-struct PixelRect {
-  int left = 0;
-  int top = 0;
-  int width = 0;
-  int height = 0;
-  friend bool operator==(const PixelRect&, const PixelRect&) = default;
-};
 
 // Where the cell editor goes: over the cell, one pixel in from the list's
 // border, as wide as the column plus two and as tall as the cell plus two.

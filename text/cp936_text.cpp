@@ -1,4 +1,4 @@
-#include "table/cp936_text.h"
+#include "text/cp936_text.h"
 
 #include <algorithm>
 #include <stdexcept>

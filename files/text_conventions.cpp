@@ -1,4 +1,4 @@
-#include "format/text_conventions.h"
+#include "files/text_conventions.h"
 
 namespace brindlemoor {
 

@@ -1,7 +1,7 @@
-#include "table/cell_editing.h"
+#include "presenter/cell_editing.h"
 
 #include "table/cell_validation.h"
-#include "table/cp936_text.h"
+#include "text/cp936_text.h"
 
 namespace brindlemoor {
 
