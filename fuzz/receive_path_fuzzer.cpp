@@ -1,6 +1,10 @@
 // The receive side of an exchange: a sequence of datagrams from various
 // senders, taken the way the exchange's receive loop takes them, into a device
 // table (discovery, reboot) or as the result of a set-configuration request.
+// Whose reply counts is tested case by case beside the rule; here only what
+// must hold whatever arrives: rows are the protocol's reading of a reply,
+// never two for one device at one address, and nothing is credited that
+// could not be the device's answer.
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <array>
@@ -8,16 +12,15 @@
 #include <cstdint>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
 
 #include "exchange/reply_intake.h"
 #include "fuzz/fuzz_check.h"
-#include "protocol/byte_order.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "table/device_table.h"
+#include "table/mac_key.h"
 
 using namespace brindlemoor;
 
@@ -29,21 +32,6 @@ constexpr std::uint32_t kRequestedStatic = 0xC6120103;  // 198.18.1.3
 constexpr char kListedMac[] = "02:00:00:00:00:01";
 
 enum class Mode { kScan, kReboot, kSet, kMaxValue = kSet };
-
-// The header a datagram must open with to be taken as `command`.
-bool OpensWith(const std::vector<std::uint8_t>& bytes, std::uint32_t command) {
-  return bytes.size() >= kHeaderSize && LoadU32LE(bytes.data()) == PACKET_MAGIC &&
-         LoadU32LE(bytes.data() + 4) == command;
-}
-
-bool SameMacText(std::string_view a, std::string_view b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i) {
-    const auto lower = [](char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; };
-    if (lower(a[i]) != lower(b[i])) return false;
-  }
-  return true;
-}
 
 struct Arrival {
   std::vector<std::uint8_t> bytes;
@@ -65,14 +53,13 @@ Arrival NextArrival(FuzzedDataProvider& input) {
 
 void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
   DeviceTable table;
-  // The devices listed: a MAC text and the address it answered from.
-  std::set<std::pair<std::string, std::string>> devices;
   ReplyWatch watch{{target, std::nullopt, kListedMac, std::nullopt}};
   if (mode == Mode::kReboot) {
     table.AddDeviceRow({0, "10.0.0.1", "AB123456", kListedMac}, FormatIpv4(target));
-    devices.emplace(kListedMac, FormatIpv4(target));
   }
-  bool answered = false;
+  // Whether any reply that reads as a device record carried the listed MAC,
+  // in any letter case: the only replies that may answer the reboot.
+  bool listedMacArrived = false;
   while (input.remaining_bytes() > 0) {
     const Arrival arrival = NextArrival(input);
     if (!IsWithinProtocolSize(arrival.datagram)) {
@@ -86,14 +73,11 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
     FUZZ_CHECK(added == 0 || added == 1);
     FUZZ_CHECK(table.RowCount() == rowsBefore + static_cast<std::size_t>(added));
     const auto record = DecodeDiscoveryReply(arrival.bytes);
-    FUZZ_CHECK(record.has_value() == OpensWith(arrival.bytes, CMD_DISCOVER_REPLY));
     if (!record) {
       FUZZ_CHECK(added == 0);
       continue;
     }
-    FUZZ_CHECK((added == 1) == devices.emplace(record->macAddress, FormatIpv4(from)).second);
-    // The MAC is known, so only a reply carrying it is the device's answer.
-    answered = answered || SameMacText(record->macAddress, kListedMac);
+    listedMacArrived = listedMacArrived || SameMac(record->macAddress, kListedMac);
     if (added == 0) continue;
     const DeviceTable::Row& row = table.RowAt(table.RowCount() - 1);
     FUZZ_CHECK(row[kColumnSequence] == std::to_string(table.RowCount()));
@@ -103,10 +87,11 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
     FUZZ_CHECK(row[kColumnMac] == record->macAddress);
     FUZZ_CHECK(row[kColumnLiveIp] == FormatIpv4(from));
   }
-  FUZZ_CHECK(table.RowCount() == devices.size());
-  for (std::size_t i = 0; i < table.RowCount(); ++i)
-    FUZZ_CHECK(table.ListsDevice(table.Cell(i, kColumnMac), table.Cell(i, kColumnLiveIp), nullptr));
-  if (mode == Mode::kReboot) FUZZ_CHECK(watch.answered == answered);
+  std::set<std::pair<std::string, std::string>> devices;
+  for (std::size_t i = 0; i < table.RowCount(); ++i) {
+    FUZZ_CHECK(devices.emplace(table.Cell(i, kColumnMac), table.Cell(i, kColumnLiveIp)).second);
+  }
+  if (watch.answered) FUZZ_CHECK(listedMacArrived);
 }
 
 void AwaitResult(FuzzedDataProvider& input, std::uint32_t target) {
@@ -116,15 +101,10 @@ void AwaitResult(FuzzedDataProvider& input, std::uint32_t target) {
     if (!IsWithinProtocolSize(arrival.datagram)) continue;
     const std::uint32_t from = arrival.datagram.from.address;
     const auto result = TakeSetResult(arrival.bytes, from, 0, awaited);
-    const bool fromDevice = target == kAllOnesAddress || from == target || from == kRequestedStatic;
-    FUZZ_CHECK(result.has_value() ==
-               (fromDevice && OpensWith(arrival.bytes, CMD_SET_CONFIG_REPLY)));
     if (!result) continue;
-    std::array<std::uint8_t, 4> word{};
-    for (std::size_t i = 0; i < word.size() && kHeaderSize + i < arrival.bytes.size(); ++i) {
-      word[i] = arrival.bytes[kHeaderSize + i];
-    }
-    FUZZ_CHECK(*result == LoadU32LE(word.data()));
+    // A stranger's result is never taken for the device's.
+    FUZZ_CHECK(target == kAllOnesAddress || from == target || from == kRequestedStatic);
+    FUZZ_CHECK(result == DecodeSetConfigReply(arrival.bytes));
     return;  // the first accepted result ends the wait
   }
 }
