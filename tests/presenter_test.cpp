@@ -507,19 +507,20 @@ TEST(PresenterCommands, ProgressFiguresReachTheTitleWhileAScanRuns) {
   struct Case {
     const char* name;
     RunningCommand::Progress progress;
-    std::string title;  // a regular expression
+    std::string title;  // whole, or up to the seconds since the last reply
+    std::optional<double> secondsAtLeast;
   };
   const auto now = std::chrono::steady_clock::now();
   const Case cases[] = {
       {"before the first request",
        {0, 0, std::nullopt},
-       "Scanning: pass 1 of 2, 0 found, no reply yet"},
-      {"first pass",
-       {1, 12, now - 3s},
-       "Scanning: pass 1 of 2, 12 found, last reply [3-9]\\.[0-9] s ago"},
+       "Scanning: pass 1 of 2, 0 found, no reply yet",
+       std::nullopt},
+      {"first pass", {1, 12, now - 3s}, "Scanning: pass 1 of 2, 12 found, last reply ", 3.0},
       {"second pass",
        {2, 40000, now - 500ms},
-       "Scanning: pass 2 of 2, 40000 found, last reply [0-9]\\.[0-9] s ago"},
+       "Scanning: pass 2 of 2, 40000 found, last reply ",
+       0.5},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -528,7 +529,16 @@ TEST(PresenterCommands, ProgressFiguresReachTheTitleWhileAScanRuns) {
     window.commands.progress = c.progress;
     window.view.calls.clear();
     window.presenter.OnTick();
-    EXPECT_THAT(window.view.calls, ElementsAre(testing::MatchesRegex("progress " + c.title)));
+    ASSERT_EQ(window.view.calls.size(), 1u);
+    const std::string& shown = window.view.calls[0];
+    const std::string title = "progress " + c.title;
+    if (!c.secondsAtLeast) {
+      EXPECT_EQ(shown, title);
+      continue;
+    }
+    ASSERT_THAT(shown, testing::StartsWith(title));
+    EXPECT_THAT(shown, testing::EndsWith(" s ago"));
+    EXPECT_GE(std::stod(shown.substr(title.size())), *c.secondsAtLeast) << shown;
   }
   // Set and Reboot tell no progress; once ended, the title is the caption again.
   PresenterOverTwoRows window;
