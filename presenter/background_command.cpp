@@ -1,6 +1,9 @@
 #include "presenter/background_command.h"
 
+#include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace brindlemoor {
 
@@ -63,6 +66,27 @@ void BackgroundCommand::OnCleared() {
 void BackgroundCommand::Notify(std::string_view message) {
   const std::lock_guard lock(mutex_);
   pending_.notices.emplace_back(message);
+}
+
+std::unique_ptr<RunningCommand> ExchangeCommandRunner::Start(WindowCommand command,
+                                                             ChangeRecorder* recorder) {
+  return std::make_unique<BackgroundCommand>(
+      [recorder, command = std::move(command)](DeviceCommands& commands) {
+        commands.RecordChanges(recorder);
+        return std::visit(
+            [&commands](const auto& asked) {
+              using Asked = std::decay_t<decltype(asked)>;
+              if constexpr (std::is_same_v<Asked, ScanCommand>) {
+                return commands.Scan();
+              } else if constexpr (std::is_same_v<Asked, SetConfigCommand>) {
+                return commands.SetConfig(asked.settings, asked.before);
+              } else {
+                return commands.Reboot(asked.settings);
+              }
+            },
+            command);
+      },
+      timing_);
 }
 
 }  // namespace brindlemoor

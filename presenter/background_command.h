@@ -15,15 +15,17 @@
 #include "exchange/device_commands.h"
 #include "exchange/exchange_observer.h"
 #include "exchange/notifier.h"
+#include "presenter/command_runner.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
 
-// Runs one command on a thread of its own, so that the window's thread stays
-// free to draw, to be moved and to take a Stop. The command works on a table
-// of its own; the window's thread takes what it added with Take(), as often
-// as it likes, and copies it into the table it shows.
-class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver, private Notifier {
+// Runs one command on a thread of its own over the network, so that the
+// window's thread stays free (see RunningCommand).
+class BackgroundCommand : public RunningCommand,
+                          private ExchangeObserver,
+                          private DeviceTableObserver,
+                          private Notifier {
  public:
   using Command = std::function<CommandOutcome(DeviceCommands&)>;
 
@@ -34,29 +36,9 @@ class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver,
   BackgroundCommand(const BackgroundCommand&) = delete;
   BackgroundCommand& operator=(const BackgroundCommand&) = delete;
 
-  // Ends the exchange at once, keeping what arrived; the command still ends
-  // with its outcome.
-  void Stop() { stop_ = true; }
-
-  struct RowCopy {
-    DeviceTable::Row cells;
-    std::optional<NetworkAdapter> adapter;
-  };
-  // What happened since the last Take(), in order.
-  struct Update {
-    bool cleared = false;                   // the command emptied its list: before `rows`
-    std::vector<RowCopy> rows;              // rows it added
-    std::vector<std::string> notices;       // messages the user must see
-    std::optional<CommandOutcome> outcome;  // once, when it has ended
-  };
-  Update Take();
-
-  struct Progress {
-    int requestsSent = 0;  // a scan's passes so far
-    std::size_t rowsAdded = 0;
-    std::optional<std::chrono::steady_clock::time_point> lastReply;
-  };
-  Progress CurrentProgress() const;
+  void Stop() override { stop_ = true; }
+  Update Take() override;
+  Progress CurrentProgress() const override;
 
  private:
   // ExchangeObserver, on the command's thread.
@@ -80,6 +62,16 @@ class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver,
   mutable std::mutex mutex_;                                        // guards pending_
   Update pending_;
   std::thread thread_;
+};
+
+// Runs each of the window's commands over the network, on a BackgroundCommand.
+class ExchangeCommandRunner : public CommandRunner {
+ public:
+  explicit ExchangeCommandRunner(ExchangeTiming timing = {}) : timing_(timing) {}
+  std::unique_ptr<RunningCommand> Start(WindowCommand command, ChangeRecorder* recorder) override;
+
+ private:
+  ExchangeTiming timing_;
 };
 
 }  // namespace brindlemoor

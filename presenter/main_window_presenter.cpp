@@ -18,8 +18,9 @@ SettingsValues ValuesOf(const DeviceTable& table, std::size_t row) {
 
 }  // namespace
 
-MainWindowPresenter::MainWindowPresenter(MainWindowView& view, ExchangeTiming timing)
-    : view_(view), timing_(timing) {
+MainWindowPresenter::MainWindowPresenter(MainWindowView& view,
+                                         std::unique_ptr<CommandRunner> runner)
+    : view_(view), runner_(std::move(runner)) {
   table_.Reserve(kRowsRoomed);
 }
 
@@ -42,7 +43,7 @@ void MainWindowPresenter::OnScan() {
     return;
   }
   if (!SettleEdit()) return;
-  Start([](DeviceCommands& commands) { return commands.Scan(); }, CommandState::kScanning);
+  Start(ScanCommand{}, CommandState::kScanning);
 }
 
 void MainWindowPresenter::OnSetConfig() {
@@ -53,9 +54,7 @@ void MainWindowPresenter::OnSetConfig() {
   // The row as it stands at the press; the command works on a copy.
   const auto listed = listedValues_.find(*row);
   SettingsValues before = listed != listedValues_.end() ? listed->second : ValuesOf(table_, *row);
-  Start([settings = table_.ReadRow(*row), before = std::move(before)](
-            DeviceCommands& commands) { return commands.SetConfig(settings, before); },
-        CommandState::kSending);
+  Start(SetConfigCommand{table_.ReadRow(*row), std::move(before)}, CommandState::kSending);
 }
 
 void MainWindowPresenter::OnReboot() {
@@ -63,9 +62,7 @@ void MainWindowPresenter::OnReboot() {
   const auto row = view_.SelectedRow();
   if (!row)
     return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
-  Start([settings =
-             table_.ReadRow(*row)](DeviceCommands& commands) { return commands.Reboot(settings); },
-        CommandState::kSending);
+  Start(RebootCommand{table_.ReadRow(*row)}, CommandState::kSending);
 }
 
 void MainWindowPresenter::OnExport() {
@@ -76,13 +73,8 @@ void MainWindowPresenter::OnExport() {
   if (!WriteExport(table_, *choice, &reason)) view_.ShowMessage(messages::kExportFailed, reason);
 }
 
-void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState state) {
-  running_ = std::make_unique<BackgroundCommand>(
-      [recorder = recorder_, command = std::move(command)](DeviceCommands& commands) {
-        commands.RecordChanges(recorder);
-        return command(commands);
-      },
-      timing_);
+void MainWindowPresenter::Start(WindowCommand command, CommandState state) {
+  running_ = runner_->Start(std::move(command), recorder_);
   runningState_ = state;
   view_.ShowCommandState(state);
   if (state == CommandState::kScanning) ShowScanProgress();
@@ -91,7 +83,7 @@ void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState
 void MainWindowPresenter::OnTick() {
   if (!running_ || inTick_) return;
   inTick_ = true;
-  BackgroundCommand::Update update = running_->Take();
+  RunningCommand::Update update = running_->Take();
   if (update.cleared) {
     table_.Clear();
     listedValues_.clear();
@@ -108,7 +100,7 @@ void MainWindowPresenter::OnTick() {
     // The clock is read once per hundred rows, which take well under a millisecond.
     constexpr std::size_t kRowsBetweenClockReads = 100;
     for (std::size_t shown = 1; !waitingRows_.empty(); ++shown) {
-      BackgroundCommand::RowCopy& row = waitingRows_.front()[nextWaitingRow_];
+      RunningCommand::RowCopy& row = waitingRows_.front()[nextWaitingRow_];
       table_.AddRowCopy(std::move(row.cells), row.adapter ? &*row.adapter : nullptr);
       if (++nextWaitingRow_ == waitingRows_.front().size()) {
         waitingRows_.pop_front();
@@ -135,7 +127,7 @@ void MainWindowPresenter::Finish(const CommandOutcome& outcome) {
 }
 
 void MainWindowPresenter::ShowScanProgress() {
-  const BackgroundCommand::Progress progress = running_->CurrentProgress();
+  const RunningCommand::Progress progress = running_->CurrentProgress();
   std::optional<double> sinceLastReply;
   if (progress.lastReply) {
     sinceLastReply =

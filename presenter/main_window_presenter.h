@@ -6,10 +6,9 @@
 #include <string_view>
 #include <unordered_map>
 
-#include "exchange/device_commands.h"
-#include "exchange/notifier.h"
-#include "presenter/background_command.h"
+#include "exchange/change_recorder.h"
 #include "presenter/cell_editing.h"
+#include "presenter/command_runner.h"
 #include "presenter/main_window_view.h"
 #include "table/device_table.h"
 
@@ -28,10 +27,10 @@ enum class TableKey { kF2, kEnter };
 // The rules of the main window, shared by every window that shows it: which
 // command runs when, how an open edit is settled first, where the cell
 // editor goes, and what the user is told. A window forwards its events here
-// and draws what the view is asked to show.
+// and draws what the view is asked to show; `runner` runs the commands.
 class MainWindowPresenter {
  public:
-  MainWindowPresenter(MainWindowView& view, ExchangeTiming timing = {});
+  MainWindowPresenter(MainWindowView& view, std::unique_ptr<CommandRunner> runner);
   ~MainWindowPresenter();
   MainWindowPresenter(const MainWindowPresenter&) = delete;
   MainWindowPresenter& operator=(const MainWindowPresenter&) = delete;
@@ -99,20 +98,20 @@ class MainWindowPresenter {
   // follows when `refusalDropsPress`.
   CellEditSession::Commit CommitEdit(bool refusalDropsPress);
   void Report(const CommandOutcome& outcome);
-  void Start(BackgroundCommand::Command command, CommandState state);
+  void Start(WindowCommand command, CommandState state);
   void Finish(const CommandOutcome& outcome);
   void ShowScanProgress();
 
   MainWindowView& view_;
   DeviceTable table_;
-  ExchangeTiming timing_;
+  std::unique_ptr<CommandRunner> runner_;
   CellEditSession editSession_;
   bool refusalPending_ = false;
-  std::unique_ptr<BackgroundCommand> running_;
+  std::unique_ptr<RunningCommand> running_;
   CommandState runningState_ = CommandState::kIdle;
   // Rows taken from the command and not shown yet, in the batches they came
   // in, from the first batch's nextWaitingRow_ on.
-  std::deque<std::vector<BackgroundCommand::RowCopy>> waitingRows_;
+  std::deque<std::vector<RunningCommand::RowCopy>> waitingRows_;
   std::size_t nextWaitingRow_ = 0;
   // The ended command's outcome, reported once its rows are all shown.
   std::optional<CommandOutcome> endedWith_;

@@ -12,7 +12,9 @@
 #include <QTableView>
 #include <QTimer>
 #include <algorithm>
+#include <memory>
 
+#include "presenter/background_command.h"
 #include "qt/about_dlg.h"
 #include "qt/cell_editor.h"
 #include "qt/device_table_model.h"
@@ -26,7 +28,9 @@
 namespace brindlemoor::qt {
 
 CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming timing)
-    : QDialog(parent), language_(language), presenter_(*this, timing) {
+    : QDialog(parent),
+      language_(language),
+      presenter_(*this, std::make_unique<ExchangeCommandRunner>(timing)) {
   const res::DialogTemplate& dialog = res::kMainDialog;
   setObjectName(QString::number(dialog.id));
   setWindowTitle(FromUtf8(dialog.caption));

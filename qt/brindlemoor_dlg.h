@@ -3,6 +3,7 @@
 #include <QDialog>
 #include <optional>
 
+#include "exchange/exchange_socket.h"
 #include "presenter/main_window_presenter.h"
 #include "presenter/main_window_view.h"
 #include "table/device_table.h"

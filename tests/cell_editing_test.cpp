@@ -93,6 +93,8 @@ TEST_F(CellEditSessionTest, CommitFollowsTheColumnRule) {
        CellEditSession::Commit::kRefused, "AB123456"},
       {kColumnSerialNumber, std::string("ABCD\0FGH", 8), CellEditSession::Commit::kRefused,
        "AB123456"},
+      // No code page 936 form.
+      {kColumnSerialNumber, "שלום1234", CellEditSession::Commit::kRefused, "AB123456"},
       {kColumnDhcp, "1", CellEditSession::Commit::kAccepted, "1"},
       {kColumnDhcp, "true", CellEditSession::Commit::kRefused, "0"},
       {kColumnStaticIp, "10.0.0.1", CellEditSession::Commit::kAccepted, "10.0.0.1"},
@@ -100,8 +102,12 @@ TEST_F(CellEditSessionTest, CommitFollowsTheColumnRule) {
       {kColumnStaticIp, "255.255.255.255", CellEditSession::Commit::kRefused, "10.0.0.5"},
       {kColumnMac, "AA:BB:CC:DD:EE:FF", CellEditSession::Commit::kAccepted, "AA:BB:CC:DD:EE:FF"},
       {kColumnMac, "AA:BB:CC:DD:EE:FG", CellEditSession::Commit::kRefused, "00:11:22:33:44:55"},
+      {kColumnMac, "AA:BB:CC:DD:EE:FF ", CellEditSession::Commit::kRefused, "00:11:22:33:44:55"},
       {kColumnLiveIp, "hello", CellEditSession::Commit::kAccepted, "hello"},
       {kColumnLiveIp, "", CellEditSession::Commit::kAccepted, ""},
+      {kColumnLiveIp,
+       "198.18.1.\xF0\x9F\x98\x80",  // an emoji
+       CellEditSession::Commit::kRefused, "198.18.1.1"},
   };
   for (const auto& c : cases) {
     DeviceTable fresh;

@@ -6,12 +6,14 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <optional>
 #include <string>
 
 #include "presenter/export_file.h"
 #include "tests/temp_dir.h"
 #ifdef __linux__
 #include "tests/device_node.h"
+#include "tests/without_capabilities.h"
 #endif
 
 namespace brindlemoor {
@@ -72,6 +74,7 @@ TEST(ExportFile, WritesThroughLinksAndDevicesAndSaysWhyWhereItCannot) {
     std::function<std::string(const fs::path& dir)> reason;
     // What must hold of `dir` after it.
     std::function<void(const fs::path& dir)> check;
+    bool unprivileged = false;  // written without the power to ignore file modes
   };
   fs::path device;
   const Case cases[] = {
@@ -111,6 +114,15 @@ TEST(ExportFile, WritesThroughLinksAndDevicesAndSaysWhyWhereItCannot) {
          EXPECT_EQ(tests::LinkTarget(dir / "devices.csv"), device);
          EXPECT_TRUE(tests::IsDevice(device, "full"));
        }},
+      {"a folder that cannot be written",
+       [](const fs::path& dir) {
+         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
+         return dir / "devices.csv";
+       },
+       [](const fs::path& dir) {
+         return "Cannot create a file in " + Utf8(dir) + ": Permission denied";
+       },
+       [](const fs::path& dir) { EXPECT_TRUE(fs::is_empty(dir)); }, true},
       {"a folder that takes no new files",
        [](const fs::path&) { return fs::path("/proc/devices.csv"); },
        [](const fs::path&) {
@@ -125,7 +137,14 @@ TEST(ExportFile, WritesThroughLinksAndDevicesAndSaysWhyWhereItCannot) {
     const SaveChoice choice{Utf8(c.prepare(dir.path())), 0};
     std::string reason;
     const std::string expected = c.reason(dir.path());
+#ifdef __linux__
+    std::optional<tests::WithoutCapabilities> unprivileged;
+    if (c.unprivileged) unprivileged.emplace();
+#endif
     EXPECT_EQ(WriteExport(table, choice, &reason), expected.empty());
+#ifdef __linux__
+    unprivileged.reset();
+#endif
     EXPECT_EQ(reason, expected);
     c.check(dir.path());
   }

@@ -2,15 +2,22 @@
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <optional>
 #include <string>
 #include <thread>
+#include <type_traits>
+#include <utility>
+#include <variant>
 #include <vector>
 
 #include "format/table_format.h"
+#include "presenter/background_command.h"
+#include "presenter/command_runner.h"
 #include "presenter/main_window_presenter.h"
 #include "res/messages.h"
 #include "tests/temp_dir.h"
@@ -18,7 +25,9 @@
 namespace brindlemoor {
 namespace {
 
+using namespace std::chrono_literals;
 using testing::ElementsAre;
+using testing::IsEmpty;
 
 // Records what the presenter asks of a window; the editor holds what a user
 // would have typed.
@@ -51,7 +60,7 @@ class RecordingView : public MainWindowView {
                                                       : "scanning");
   }
   void ShowProgress(std::string_view text) override {
-    if (!text.empty()) calls.push_back("progress " + std::string(text));
+    calls.push_back(text.empty() ? "progress cleared" : "progress " + std::string(text));
   }
   std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override {
     std::string call = "save dialog";
@@ -71,24 +80,100 @@ class RecordingView : public MainWindowView {
   std::vector<std::string> calls;
 };
 
-class PresenterTest : public testing::Test {
- protected:
-  PresenterTest() {
+// What the presenter asked of its command runner, and what a test gives
+// back as the running command's news; it stands in for the network.
+class ScriptedCommands {
+ public:
+  // Adds rows as the command would list them, to be taken at the next tick.
+  void List(std::vector<DeviceTable::Row> rows) {
+    for (DeviceTable::Row& cells : rows) news.rows.push_back({std::move(cells), std::nullopt});
+  }
+
+  // "scan", "set …", "reboot …", then "stop" for each Stop and "released"
+  // once the presenter lets the command go (stopping it and waiting for it).
+  std::vector<std::string> asked;
+  ChangeRecorder* recorder = nullptr;  // the one the last command was given
+  RunningCommand::Update news;         // what the next Take() gives
+  RunningCommand::Progress progress;
+};
+
+std::string Describe(const SettingsValues& values) {
+  return "SN=" + values.serialNumber + " DHCP=" + values.dhcp + " IP=" + values.staticIp;
+}
+
+std::string Describe(const WindowCommand& command) {
+  return std::visit(
+      [](const auto& asked) -> std::string {
+        using Asked = std::decay_t<decltype(asked)>;
+        if constexpr (std::is_same_v<Asked, ScanCommand>) {
+          return "scan";
+        } else if constexpr (std::is_same_v<Asked, SetConfigCommand>) {
+          const DeviceRecord& record = asked.settings.record;
+          return "set " +
+                 Describe({record.serialNumber, std::to_string(record.dhcpMode), record.staticIp}) +
+                 " MAC=" + record.macAddress + " at " + asked.settings.target + ", was " +
+                 Describe(asked.before);
+        } else {
+          return "reboot " + asked.settings.record.macAddress + " at " + asked.settings.target;
+        }
+      },
+      command);
+}
+
+class ScriptedCommand : public RunningCommand {
+ public:
+  explicit ScriptedCommand(ScriptedCommands& script) : script_(script) {}
+  ~ScriptedCommand() override { script_.asked.push_back("released"); }
+  void Stop() override { script_.asked.push_back("stop"); }
+  Update Take() override { return std::exchange(script_.news, Update{}); }
+  Progress CurrentProgress() const override { return script_.progress; }
+
+ private:
+  ScriptedCommands& script_;
+};
+
+class ScriptedRunner : public CommandRunner {
+ public:
+  explicit ScriptedRunner(ScriptedCommands& script) : script_(script) {}
+  std::unique_ptr<RunningCommand> Start(WindowCommand command, ChangeRecorder* recorder) override {
+    script_.asked.push_back(Describe(command));
+    script_.recorder = recorder;
+    return std::make_unique<ScriptedCommand>(script_);
+  }
+
+ private:
+  ScriptedCommands& script_;
+};
+
+// Tells `calls` of what the table tells a window's list.
+class TableLog : public DeviceTableObserver {
+ public:
+  explicit TableLog(std::vector<std::string>& calls) : calls_(calls) {}
+  void OnRowsAppended(std::size_t first, std::size_t count) override {
+    calls_.push_back("rows " + std::to_string(first) + "+" + std::to_string(count) + " appended");
+  }
+  void OnCleared() override { calls_.push_back("table cleared"); }
+  void OnCellChanged(std::size_t row, int column) override {
+    calls_.push_back("cell " + std::to_string(row) + "," + std::to_string(column) + " changed");
+  }
+
+ private:
+  std::vector<std::string>& calls_;
+};
+
+// A presenter over two listed devices, its view, and its commands scripted.
+struct PresenterOverTwoRows {
+  PresenterOverTwoRows() {
     presenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
     presenter.Table().AddDeviceRow({1, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"}, "198.18.1.2");
   }
-  // Ticks as the window does until the running command has ended.
-  void TickToTheEnd() {
-    for (int i = 0; i < 500 && presenter.CommandRunning(); ++i) {
-      std::this_thread::sleep_for(kTickInterval / 4);
-      presenter.OnTick();
-    }
-    EXPECT_FALSE(presenter.CommandRunning());
-  }
 
+  ScriptedCommands commands;
   RecordingView view;
-  MainWindowPresenter presenter{view};
+  MainWindowPresenter presenter{view, std::make_unique<ScriptedRunner>(commands)};
 };
+
+class PresenterTest : public testing::Test, protected PresenterOverTwoRows {};
 
 TEST_F(PresenterTest, DoubleClickLaysTheEditorOverTheCell) {
   // The list's outer corner at (11, 11) of the window, the cell at (40, 19)
@@ -251,7 +336,8 @@ TEST(PresenterKeys, OpenTheEditorAndWalkItAlongTheRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShownTextView keyView;
-    MainWindowPresenter keyPresenter{keyView};
+    ScriptedCommands commands;
+    MainWindowPresenter keyPresenter{keyView, std::make_unique<ScriptedRunner>(commands)};
     keyPresenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"},
                                       "198.18.1.1");
     keyPresenter.Table().AddDeviceRow({0, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"},
@@ -284,15 +370,323 @@ TEST(PresenterKeys, OpenTheEditorAndWalkItAlongTheRow) {
   }
 }
 
-TEST_F(PresenterTest, SetOfATooLongCellSaysWhichColumn) {
-  presenter.Table().SetCell(1, kColumnSerialNumber, "ABCDEFGHIJKL");
+// --- Commands ---
+
+const DeviceTable::Row kFoundA{"7", "FOUND001", "0", "10.1.0.1", "02:00:00:00:00:01", "198.18.2.1"};
+const DeviceTable::Row kFoundB{"8", "FOUND002", "1", "10.1.0.2", "02:00:00:00:00:02", "198.18.2.2"};
+const DeviceTable::Row kFoundC{"9", "FOUND003", "0", "10.1.0.3", "02:00:00:00:00:03", "198.18.2.3"};
+
+TEST_F(PresenterTest, WhatArrivesBetweenTicksShowsTogetherAtTheNextTick) {
+  TableLog list(view.calls);
+  presenter.Table().SetObserver(&list);
+  presenter.OnScan();
+  EXPECT_THAT(commands.asked, ElementsAre("scan"));
+  EXPECT_THAT(view.calls,
+              ElementsAre("scanning", "progress Scanning: pass 1 of 2, 0 found, no reply yet"));
+
+  // The command empties its list, finds a device, is told an adapter is
+  // down, and finds two more, all between two ticks.
+  view.calls.clear();
+  commands.news.cleared = true;
+  commands.List({kFoundA});
+  commands.news.notices.push_back("v1 (198.19.0.1/16) is down: nothing was sent through it");
+  commands.List({kFoundB, kFoundC});
+  commands.progress = {1, 3, std::nullopt};
+  EXPECT_THAT(view.calls, IsEmpty());
+  EXPECT_EQ(presenter.Table().RowCount(), 2u);
+
+  presenter.OnTick();
+  // One change of the list for the three rows, numbered as they are shown.
+  EXPECT_THAT(view.calls,
+              ElementsAre("table cleared", "rows 0+3 appended",
+                          "progress Scanning: pass 1 of 2, 3 found, no reply yet",
+                          "message v1 (198.19.0.1/16) is down: nothing was sent through it"));
+  ASSERT_EQ(presenter.Table().RowCount(), 3u);
+  EXPECT_EQ(presenter.Table().RowAt(0), (DeviceTable::Row{"1", "FOUND001", "0", "10.1.0.1",
+                                                          "02:00:00:00:00:01", "198.18.2.1"}));
+  EXPECT_EQ(presenter.Table().RowAt(1), (DeviceTable::Row{"2", "FOUND002", "1", "10.1.0.2",
+                                                          "02:00:00:00:00:02", "198.18.2.2"}));
+  EXPECT_EQ(presenter.Table().RowAt(2), (DeviceTable::Row{"3", "FOUND003", "0", "10.1.0.3",
+                                                          "02:00:00:00:00:03", "198.18.2.3"}));
+
+  // A tick with nothing new leaves the list alone.
+  view.calls.clear();
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, ElementsAre("progress Scanning: pass 1 of 2, 3 found, no reply yet"));
+  EXPECT_TRUE(presenter.CommandRunning());
+  presenter.Table().SetObserver(nullptr);
+}
+
+TEST_F(PresenterTest, StopEndsTheScanWithWhatItFoundShownBeforeItsMessage) {
+  TableLog list(view.calls);
+  presenter.Table().SetObserver(&list);
+  presenter.OnScan();
+  commands.news.cleared = true;
+  commands.List({kFoundA});
+  commands.progress = {1, 1, std::nullopt};
+  presenter.OnTick();
+
+  // Scan reads Stop: pressed, it asks the command to stop and the window
+  // goes on as it was until the command has ended.
+  view.calls.clear();
+  presenter.OnScan();
+  EXPECT_THAT(commands.asked, ElementsAre("scan", "stop"));
+  EXPECT_THAT(view.calls, IsEmpty());
+  EXPECT_TRUE(presenter.CommandRunning());
+
+  // It ends with a row that came before the Stop took: the row shows, then
+  // the buttons and the title come back, then the message.
+  commands.List({kFoundB});
+  commands.progress = {1, 2, std::nullopt};
+  commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, "2 devices found", {}};
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, ElementsAre("rows 1+1 appended",
+                                      "progress Scanning: pass 1 of 2, 2 found, no reply yet",
+                                      "idle", "progress cleared", "message 2 devices found"));
+  EXPECT_THAT(commands.asked, ElementsAre("scan", "stop", "released"));
+  EXPECT_FALSE(presenter.CommandRunning());
+  EXPECT_EQ(presenter.Table().Cell(1, kColumnSerialNumber), "FOUND002");
+
+  // Ended, it is asked nothing more; a tick then does nothing.
+  view.calls.clear();
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, IsEmpty());
+  presenter.Table().SetObserver(nullptr);
+}
+
+TEST(PresenterCommands, APressWhileACommandRunsAsksNothingButAScanToStop) {
+  enum class Press { kScan, kSet, kReboot, kExport };
+  struct Case {
+    const char* name;
+    Press running;
+    Press pressed;
+    std::vector<std::string> asked;  // after the running command's own
+  };
+  const Case cases[] = {
+      {"Scan during a scan", Press::kScan, Press::kScan, {"stop"}},
+      {"Set during a scan", Press::kScan, Press::kSet, {}},
+      {"Reboot during a scan", Press::kScan, Press::kReboot, {}},
+      {"Export during a scan", Press::kScan, Press::kExport, {}},
+      {"Scan during a Set", Press::kSet, Press::kScan, {}},
+      {"Set during a Set", Press::kSet, Press::kSet, {}},
+      {"Reboot during a Reboot", Press::kReboot, Press::kReboot, {}},
+      {"Export during a Reboot", Press::kReboot, Press::kExport, {}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenterOverTwoRows window;
+    window.view.selected = 0;
+    window.view.saveChoice = SaveChoice{"/nonexistent/devices.csv", 0};
+    const auto press = [&window](Press button) {
+      switch (button) {
+        case Press::kScan:
+          return window.presenter.OnScan();
+        case Press::kSet:
+          return window.presenter.OnSetConfig();
+        case Press::kReboot:
+          return window.presenter.OnReboot();
+        case Press::kExport:
+          return window.presenter.OnExport();
+      }
+    };
+    press(c.running);
+    ASSERT_EQ(window.commands.asked.size(), 1u);
+    const std::string running = window.commands.asked[0];
+    window.view.calls.clear();
+    press(c.pressed);
+    std::vector<std::string> asked{running};
+    asked.insert(asked.end(), c.asked.begin(), c.asked.end());
+    EXPECT_EQ(window.commands.asked, asked);
+    // Nothing shows: no message, no save dialog, the buttons as they were.
+    EXPECT_THAT(window.view.calls, IsEmpty());
+    EXPECT_TRUE(window.presenter.CommandRunning());
+  }
+}
+
+TEST(PresenterCommands, ProgressFiguresReachTheTitleWhileAScanRuns) {
+  struct Case {
+    const char* name;
+    RunningCommand::Progress progress;
+    std::string title;  // whole, or up to the seconds since the last reply
+    std::optional<double> secondsAtLeast;
+  };
+  const auto now = std::chrono::steady_clock::now();
+  const Case cases[] = {
+      {"before the first request",
+       {0, 0, std::nullopt},
+       "Scanning: pass 1 of 2, 0 found, no reply yet",
+       std::nullopt},
+      {"first pass", {1, 12, now - 3s}, "Scanning: pass 1 of 2, 12 found, last reply ", 3.0},
+      {"second pass",
+       {2, 40000, now - 500ms},
+       "Scanning: pass 2 of 2, 40000 found, last reply ",
+       0.5},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenterOverTwoRows window;
+    window.presenter.OnScan();
+    window.commands.progress = c.progress;
+    window.view.calls.clear();
+    window.presenter.OnTick();
+    ASSERT_EQ(window.view.calls.size(), 1u);
+    const std::string& shown = window.view.calls[0];
+    const std::string title = "progress " + c.title;
+    if (!c.secondsAtLeast) {
+      EXPECT_EQ(shown, title);
+      continue;
+    }
+    ASSERT_THAT(shown, testing::StartsWith(title));
+    EXPECT_THAT(shown, testing::EndsWith(" s ago"));
+    EXPECT_GE(std::stod(shown.substr(title.size())), *c.secondsAtLeast) << shown;
+  }
+  // Set and Reboot tell no progress; once ended, the title is the caption again.
+  PresenterOverTwoRows window;
+  window.view.selected = 1;
+  window.presenter.OnReboot();
+  window.commands.progress = {1, 1, now};
+  window.presenter.OnTick();
+  window.commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, "Rebooted", {}};
+  window.presenter.OnTick();
+  EXPECT_THAT(window.view.calls,
+              ElementsAre("sending", "idle", "progress cleared", "message Rebooted"));
+}
+
+TEST(PresenterCommands, ACommandPressedDuringAnEditRunsWithTheEditOnlyWhenItIsAccepted) {
+  enum class Press { kScan, kSet, kReboot };
+  struct Case {
+    const char* name;
+    Press pressed;
+    int column;
+    std::string typed;
+    std::vector<std::string> asked;
+    std::vector<std::string> calls;  // after the editor opened
+  };
+  const std::string refused = "message Format error！";
+  const Case cases[] = {
+      {"Set of an accepted SN",
+       Press::kSet,
+       kColumnSerialNumber,
+       "NEWSN001",
+       {"set SN=NEWSN001 DHCP=0 IP=10.0.0.1 MAC=00:11:22:33:44:01 at 198.18.1.1, was SN=SERIAL01 "
+        "DHCP=0 IP=10.0.0.1"},
+       {"hide editor", "sending"}},
+      {"Set of a refused SN",
+       Press::kSet,
+       kColumnSerialNumber,
+       "SHORT",
+       {},
+       {"hide editor", refused}},
+      {"Reboot at an edited live address",
+       Press::kReboot,
+       kColumnLiveIp,
+       "198.18.1.9",
+       {"reboot 00:11:22:33:44:01 at 198.18.1.9"},
+       {"hide editor", "sending"}},
+      {"Reboot of a refused MAC",
+       Press::kReboot,
+       kColumnMac,
+       "AA:BB",
+       {},
+       {"hide editor", refused}},
+      {"Scan after an accepted DHCP",
+       Press::kScan,
+       kColumnDhcp,
+       "1",
+       {"scan"},
+       {"hide editor", "scanning", "progress Scanning: pass 1 of 2, 0 found, no reply yet"}},
+      {"Scan after a refused DHCP", Press::kScan, kColumnDhcp, "2", {}, {"hide editor", refused}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenterOverTwoRows window;
+    window.view.selected = 0;
+    window.presenter.OnCellDoubleClick(0, c.column);
+    window.view.calls.clear();
+    window.view.editorText = c.typed;
+    switch (c.pressed) {
+      case Press::kScan:
+        window.presenter.OnScan();
+        break;
+      case Press::kSet:
+        window.presenter.OnSetConfig();
+        break;
+      case Press::kReboot:
+        window.presenter.OnReboot();
+        break;
+    }
+    EXPECT_EQ(window.commands.asked, c.asked);
+    EXPECT_EQ(window.view.calls, c.calls);
+  }
+}
+
+TEST_F(PresenterTest, SetReplacesTheValuesTheRowWasListedWithAndTellsTheRecorder) {
+  class NoRecord : public ChangeRecorder {
+    void Intent(const ChangeFacts&, Notifier&) override {}
+    void Outcome(const ChangeFacts&, const ChangeResult&, Notifier&) override {}
+  } recorder;
+  presenter.RecordChanges(&recorder);
+  // Two edits of the row, each committed: the values replaced are still the
+  // ones listed.
+  for (const auto& [column, typed] :
+       {std::pair(kColumnSerialNumber, "NEWSN001"), std::pair(kColumnStaticIp, "10.9.9.9")}) {
+    presenter.OnCellDoubleClick(1, column);
+    view.editorText = typed;
+    presenter.OnEditorKillFocus();
+  }
   view.selected = 1;
   presenter.OnSetConfig();
-  TickToTheEnd();
-  // It ran in the background and never reached the network.
-  EXPECT_THAT(view.calls,
-              ElementsAre("sending", "idle",
-                          "message Format error！ / SN is 12 bytes long; at most 11 fit"));
+  EXPECT_THAT(commands.asked,
+              ElementsAre("set SN=NEWSN001 DHCP=1 IP=10.9.9.9 MAC=00:11:22:33:44:02 at "
+                          "198.18.1.2, was SN=SERIAL02 DHCP=1 IP=10.0.0.2"));
+  EXPECT_EQ(commands.recorder, &recorder);
+}
+
+TEST_F(PresenterTest, ClosingLetsTheRunningCommandGoWithoutItsMessage) {
+  presenter.OnScan();
+  commands.List({kFoundA});
+  presenter.OnClose();
+  EXPECT_THAT(commands.asked, ElementsAre("scan", "released"));
+  EXPECT_FALSE(presenter.CommandRunning());
+  view.calls.clear();
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, IsEmpty());
+  EXPECT_EQ(presenter.Table().RowCount(), 2u);
+}
+
+// The presenter over the network's runner: a Set whose row the device could
+// not take runs in the background and ends with its message, having sent
+// nothing.
+TEST(PresenterOverTheNetwork, SetOfATooLongCellSaysWhichColumn) {
+  struct Case {
+    int column;
+    std::string shown;  // as a device that filled its field to full width sent it
+    std::string message;
+  };
+  const Case cases[] = {
+      {kColumnSerialNumber, "ABCDEFGHIJKL",
+       "message Format error！ / SN is 12 bytes long; at most 11 fit"},
+      {kColumnMac, "00:11:22:33:44:55:66",
+       "message Format error！ / MAC is 20 bytes long; at most 19 fit"},
+      {kColumnStaticIp, "198.18.100.100.1",
+       "message Format error！ / STATIC IP is 16 bytes long; at most 15 fit"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.column);
+    RecordingView view;
+    MainWindowPresenter presenter{view, std::make_unique<ExchangeCommandRunner>()};
+    presenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
+    presenter.Table().SetCell(0, c.column, c.shown);
+    view.selected = 0;
+    presenter.OnSetConfig();
+    // Ticks as the window does until the command has ended.
+    for (int i = 0; i < 500 && presenter.CommandRunning(); ++i) {
+      std::this_thread::sleep_for(kTickInterval / 4);
+      presenter.OnTick();
+    }
+    ASSERT_FALSE(presenter.CommandRunning());
+    EXPECT_THAT(view.calls, ElementsAre("sending", "idle", "progress cleared", c.message));
+  }
 }
 
 // --- Export ---

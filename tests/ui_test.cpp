@@ -57,7 +57,6 @@
 #include "table/device_columns.h"
 #include "tests/running_simulator.h"
 #include "tests/temp_dir.h"
-#include "tests/without_capabilities.h"
 
 namespace brindlemoor::qt {
 namespace {
@@ -371,18 +370,25 @@ TEST_F(WindowTest, CaptionsAndColumnsFollowTheLanguage) {
   }
 }
 
+// The pixel figures here are for the dialog font as this system's fonts
+// render it: 7 × 14 base units.
+constexpr res::DialogBaseUnits kBaseUnits{7, 14};
+
 TEST_F(WindowTest, FixedSizeAndControlsAtTheirTemplatePlaces) {
   Open();
-  EXPECT_EQ(window->windowTitle(), "Brindlemoor");
   const res::DialogBaseUnits base = BaseUnitsOf(window->font());
-  const QSize size = ToQRect(res::ToPixels({0, 0, 427, 289}, base)).size();
-  EXPECT_EQ(window->size(), size);
-  EXPECT_EQ(window->minimumSize(), size);
-  EXPECT_EQ(window->maximumSize(), size);
-  for (const res::ControlTemplate& control : res::kMainDialog.controls) {
-    EXPECT_EQ(Control(control.id)->geometry(), ToQRect(res::ToPixels(control.rect, base)))
-        << control.id;
-  }
+  ASSERT_EQ(base.averageCharWidth, kBaseUnits.averageCharWidth);
+  ASSERT_EQ(base.charHeight, kBaseUnits.charHeight);
+  EXPECT_EQ(window->windowTitle(), "Brindlemoor");
+  EXPECT_EQ(window->size(), QSize(747, 506));
+  EXPECT_EQ(window->minimumSize(), QSize(747, 506));
+  EXPECT_EQ(window->maximumSize(), QSize(747, 506));
+  const std::pair<int, QRect> controls[] = {
+      {res::IDC_DEVICE_TABLE, {12, 12, 723, 443}}, {res::IDC_SCAN, {12, 469, 77, 25}},
+      {res::IDC_CELL_EDITOR, {236, 469, 70, 25}},  {res::IDC_REBOOT, {431, 469, 77, 25}},
+      {res::IDC_SET, {658, 469, 77, 25}},
+  };
+  for (const auto& [id, geometry] : controls) EXPECT_EQ(Control(id)->geometry(), geometry) << id;
   EXPECT_TRUE(Editor()->isHidden());
 }
 
@@ -653,61 +659,25 @@ TEST_F(WindowTest, ScanThatCannotOpenThePortSaysSoOnceAndKeepsTheList) {
 
 // --- Editing in place ---
 
+// Where the editor goes is the presenter's rule; here, that a double click
+// reaches it with the right cell and the editor lands where it says.
 TEST_F(WindowTest, DoubleClickLaysTheEditorOverTheCell) {
   Open();
   AddRows(3);
   Table().SetCell(2, kColumnSerialNumber,
                   "\xC9\xE8\xB1\xB8"
                   "1234");
-  struct Case {
-    int row;
-    int column;
-    QString text;
-  };
-  const Case cases[] = {
-      {0, kColumnSerialNumber, "SERIAL01"}, {0, kColumnDhcp, "0"},
-      {1, kColumnStaticIp, "10.0.0.2"},     {1, kColumnMac, "00:11:22:33:44:02"},
-      {2, kColumnLiveIp, "198.18.1.3"},     {2, kColumnSerialNumber, "设备1234"},
-  };
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.row << "," << c.column);
-    DoubleClickCell(c.row, c.column);
-    QTableView* list = List();
-    QLineEdit* editor = Editor();
-    ASSERT_TRUE(editor->isVisible());
-
-    // The cell in the list's client coordinates: inside the list's frame.
-    const QRect visual = list->visualRect(list->model()->index(c.row, c.column));
-    const QPoint client = list->viewport()->mapTo(list, visual.topLeft()) -
-                          QPoint(list->frameWidth(), list->frameWidth());
-    const PixelRect cell{client.x(), client.y(), visual.width(), visual.height()};
-    const QPoint origin = list->geometry().topLeft();
-    EXPECT_EQ(editor->geometry(),
-              ToQRect(CellEditorRect(cell, list->columnWidth(c.column), {origin.x(), origin.y()})));
-    EXPECT_EQ(editor->width(), list->columnWidth(c.column) + 2);
-    EXPECT_EQ(editor->height(), visual.height() + 2);
-    // On top of the cell, where a person looks for it.
-    const QPoint cellCentre = list->viewport()->mapTo(window.get(), visual.center());
-    EXPECT_EQ(window->childAt(cellCentre), editor);
-
-    EXPECT_EQ(editor->text(), c.text);
-    EXPECT_FALSE(editor->hasSelectedText());
-    EXPECT_TRUE(editor->hasFocus());
-    QTest::keyClick(editor, Qt::Key_Escape);
-  }
-  EXPECT_TRUE(messages.texts.empty());
-}
-
-TEST_F(WindowTest, DoubleClickOnTheSequenceOrBelowTheRowsOpensNothing) {
-  Open();
-  AddRows(2);
-  DoubleClickCell(1, kColumnSequence);
-  EXPECT_TRUE(Editor()->isHidden());
-  const QRect last = List()->visualRect(List()->model()->index(1, kColumnSerialNumber));
-  const QPoint below = last.center() + QPoint(0, 3 * last.height());
-  ASSERT_TRUE(List()->viewport()->rect().contains(below));
-  DoubleClickAt(below);
-  EXPECT_TRUE(Editor()->isHidden());
+  DoubleClickCell(2, kColumnSerialNumber);
+  QLineEdit* editor = Editor();
+  ASSERT_TRUE(editor->isVisible());
+  // Over the third row's cell of the 140 pixels wide column, one pixel
+  // beyond it on each side, and on top where a person looks for it.
+  EXPECT_EQ(editor->geometry(), QRect(53, 67, 142, 19));
+  EXPECT_EQ(window->childAt(124, 76), editor);
+  EXPECT_EQ(editor->text(), "设备1234");
+  EXPECT_FALSE(editor->hasSelectedText());
+  EXPECT_TRUE(editor->hasFocus());
+  QTest::keyClick(editor, Qt::Key_Escape);
   EXPECT_TRUE(messages.texts.empty());
 }
 
@@ -717,24 +687,14 @@ TEST_F(WindowTest, FocusLossCommitsThroughTheColumnRule) {
     QString typed;
     std::optional<std::string> stored;  // the cell's bytes when accepted
   };
+  // The column rules are the cell editor's (cell_editing_test); here, that
+  // what is typed reaches them, as code page 936 bytes where accepted.
   const Case cases[] = {
       {kColumnSerialNumber, "ABCDEFGH", "ABCDEFGH"},
-      {kColumnSerialNumber, "ABCDEFG", std::nullopt},
       {kColumnSerialNumber, "设备1234",
        "\xC9\xE8\xB1\xB8"
        "1234"},
-      {kColumnSerialNumber, "שלום1234", std::nullopt},  // no code page 936 form
-      {kColumnDhcp, "0", "0"},
-      {kColumnDhcp, "1", "1"},
-      {kColumnDhcp, "true", std::nullopt},
-      {kColumnStaticIp, "10.0.0.1", "10.0.0.1"},
       {kColumnStaticIp, "10.0.0.999", std::nullopt},
-      {kColumnStaticIp, "255.255.255.255", std::nullopt},
-      {kColumnMac, "AA:BB:CC:DD:EE:FF", "AA:BB:CC:DD:EE:FF"},
-      {kColumnMac, "AA:BB:CC:DD:EE:FG", std::nullopt},
-      {kColumnMac, "AA:BB:CC:DD:EE:FF ", std::nullopt},
-      {kColumnLiveIp, "hello", "hello"},
-      {kColumnLiveIp, "198.18.1.\U0001F600", std::nullopt},  // an emoji
   };
   Open();
   AddRows(2);
@@ -899,58 +859,24 @@ TEST_F(WindowTest, ScrollingOrMinimisingSettlesTheEditInTheRowItWasOpenedOn) {
 
 // --- Set and Reboot ---
 
-TEST_F(WindowTest, CommandPressedDuringAnEditRunsOnlyWhenTheEditIsAccepted) {
+// Which command runs after an edit is the presenter's rule; here, that the
+// press of a button that ended a refused edit is dropped, and only that one.
+TEST_F(WindowTest, APressThatEndsARefusedEditIsDroppedAndTheNextRuns) {
   Simulator simulator(2);
-  struct Case {
-    int button;
-    int column;
-    QString typed;
-    std::string message;
-    std::optional<std::uint32_t> sentTo;  // none: the command did not run
-  };
-  const Case cases[] = {
-      {res::IDC_SET, kColumnSerialNumber, "ABCDEFG", std::string(messages::kFormatError),
-       std::nullopt},
-      {res::IDC_REBOOT, kColumnMac, "AA:BB", std::string(messages::kFormatError), std::nullopt},
-      {res::IDC_SCAN, kColumnDhcp, "2", std::string(messages::kFormatError), std::nullopt},
-      {res::IDC_SET, kColumnSerialNumber, "NEWSN001", std::string(messages::kSuccess),
-       HostAddress(1)},
-      // The reboot goes where the edited live address says; the device there
-      // answers with another MAC than the row's, which is no success.
-      {res::IDC_REBOOT, kColumnLiveIp, "198.18.1.2", std::string(messages::kFail), HostAddress(2)},
-  };
   Open();
   Click(res::IDC_SCAN);
-  for (const auto& c : cases) {
-    SCOPED_TRACE(testing::Message() << c.button << " " << c.typed.toStdString());
-    messages.Clear();
-    const std::size_t before = simulator->Requests().size();
-    DoubleClickCell(0, c.column);
-    TypeOver(c.typed);
-    ASSERT_TRUE(Editor()->hasFocus());
-    Click(c.button);
-
-    EXPECT_THAT(messages.texts, ElementsAre(c.message));
-    const auto requests = simulator->Requests();
-    if (!c.sentTo) {
-      EXPECT_EQ(requests.size(), before);
-      continue;
-    }
-    ASSERT_EQ(requests.size(), before + 1);
-    EXPECT_EQ(requests.back().to, *c.sentTo);
-    if (c.button == res::IDC_SET) {
-      EXPECT_EQ(requests.back().bytes, SetRequestFor(Table().RowAt(0)));
-      EXPECT_EQ(simulator->Devices()[0].settings.serialNumber, c.typed.toStdString());
-    }
-  }
-  // A refusal holds back only the press that ended the edit.
-  DoubleClickCell(0, kColumnSerialNumber);
-  TypeOver("ABCDEFG");
-  Click(res::IDC_REBOOT);
   messages.Clear();
   const std::size_t before = simulator->Requests().size();
+  DoubleClickCell(0, kColumnSerialNumber);
+  TypeOver("ABCDEFG");
+  ASSERT_TRUE(Editor()->hasFocus());
   Click(res::IDC_REBOOT);
-  EXPECT_THAT(messages.texts, ElementsAre(messages::kFail));
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kFormatError));
+  EXPECT_EQ(simulator->Requests().size(), before);
+
+  messages.Clear();
+  Click(res::IDC_REBOOT);
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kRebootSuccess));
   EXPECT_EQ(simulator->Requests().size(), before + 1);
 }
 
@@ -1120,33 +1046,17 @@ TEST_F(WindowTest, RebootSucceedsOnlyWhenTheSelectedDeviceAnswers) {
   }
 }
 
+// Each column's limit is the presenter test's; here, that the detail reaches
+// the box and nothing reaches the device.
 TEST_F(WindowTest, SetOfTextsTooLongForTheDeviceSaysWhichColumn) {
   Simulator simulator(1);
-  struct Case {
-    int column;
-    std::string shown;  // as a device that filled its field to full width sent it
-    std::string detail;
-  };
-  const Case cases[] = {
-      {kColumnSerialNumber, "ABCDEFGHIJKL", "SN is 12 bytes long; at most 11 fit"},
-      {kColumnMac, "00:11:22:33:44:55:66", "MAC is 20 bytes long; at most 19 fit"},
-      {kColumnStaticIp, "198.18.100.100.1", "STATIC IP is 16 bytes long; at most 15 fit"},
-  };
   Open();
   AddRows(1);
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.column);
-    messages.Clear();
-    const DeviceTable::Row listed = Table().RowAt(0);
-    Table().SetCell(0, c.column, c.shown);
-    ClickCell(0, kColumnSequence);
-    Click(res::IDC_SET);
-    EXPECT_THAT(messages.texts, ElementsAre(messages::kFormatError));
-    EXPECT_THAT(messages.details, ElementsAre(c.detail));
-    for (int column = 1; column < kDeviceColumnCount; ++column) {
-      Table().SetCell(0, column, listed[column]);
-    }
-  }
+  Table().SetCell(0, kColumnSerialNumber, "ABCDEFGHIJKL");
+  ClickCell(0, kColumnSequence);
+  Click(res::IDC_SET);
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kFormatError));
+  EXPECT_THAT(messages.details, ElementsAre("SN is 12 bytes long; at most 11 fit"));
   EXPECT_TRUE(simulator->Requests().empty());
 }
 
@@ -1284,49 +1194,23 @@ TEST_F(WindowTest, ExportWritesTheListAsTheCommandLinePrintsItFromCtrlSAndTheCon
   EXPECT_EQ(Table().Cell(1, kColumnStaticIp), "10.20.30.40");
 }
 
+// The reasons are export_file_test's; here, that one reaches the box.
 TEST_F(WindowTest, ExportThatCannotWriteSaysWhyAndLeavesTheFolderAsItWas) {
   Simulator simulator(2);
   Open();
   Click(res::IDC_SCAN);
-  struct Case {
-    const char* name;
-    // Prepares the folder; returns the path chosen.
-    std::function<fs::path(const fs::path& dir)> prepare;
-    std::function<std::string(const fs::path& dir)> detail;
-  };
-  const Case cases[] = {
-      {"a folder that cannot be written",
-       [](const fs::path& dir) {
-         fs::permissions(dir, fs::perms::owner_read | fs::perms::owner_exec);
-         return dir / "devices.csv";
-       },
-       [](const fs::path& dir) {
-         return "Cannot create a file in " + dir.string() + ": Permission denied";
-       }},
-      {"a name a folder has",
-       [](const fs::path& dir) {
-         fs::create_directory(dir / "devices.csv");
-         return dir / "devices.csv";
-       },
-       [](const fs::path& dir) {
-         return "Cannot write " + (dir / "devices.csv").string() + ": it is a folder";
-       }},
-  };
-  for (const Case& c : cases) {
-    SCOPED_TRACE(c.name);
-    tests::TempDir dir;
-    saveDialogs.answer = {c.prepare(dir.path()), 0};
-    const std::vector<fs::path> before = Listing(dir.path());
-    messages.Clear();
-    {
-      tests::WithoutCapabilities unprivileged;
-      QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
-    }
-    EXPECT_THAT(messages.texts, ElementsAre(messages::kExportFailed));
-    EXPECT_THAT(messages.details, ElementsAre(c.detail(dir.path())));
-    EXPECT_THAT(messages.parents, ElementsAre(window.get()));
-    EXPECT_EQ(Listing(dir.path()), before);
-  }
+  tests::TempDir dir;
+  fs::create_directory(dir.path() / "devices.csv");
+  saveDialogs.answer = {dir.path() / "devices.csv", 0};
+  messages.Clear();
+  QTest::keyClick(QApplication::focusWidget(), Qt::Key_S, Qt::ControlModifier);
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kExportFailed));
+  EXPECT_THAT(
+      messages.details,
+      ElementsAre("Cannot write " + (dir.path() / "devices.csv").string() + ": it is a folder"));
+  EXPECT_THAT(messages.parents, ElementsAre(window.get()));
+  EXPECT_EQ(Listing(dir.path()), std::vector<fs::path>{"devices.csv"});
+  EXPECT_TRUE(fs::is_empty(dir.path() / "devices.csv"));
 }
 
 TEST_F(WindowTest, ExportCancelledWritesNothing) {

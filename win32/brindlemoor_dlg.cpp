@@ -4,7 +4,9 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <memory>
 
+#include "presenter/background_command.h"
 #include "presenter/row_tool_tip.h"
 #include "res/conflict_tint.h"
 #include "res/dialog_template.h"
@@ -39,7 +41,9 @@ constexpr WPARAM kCtrlSCharacter = 0x13;
 }  // namespace
 
 CBrindlemoorDlg::CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing)
-    : instance_(instance), language_(language), presenter_(*this, timing) {}
+    : instance_(instance),
+      language_(language),
+      presenter_(*this, std::make_unique<ExchangeCommandRunner>(timing)) {}
 
 CBrindlemoorDlg::~CBrindlemoorDlg() {
   presenter_.Table().SetObserver(nullptr);

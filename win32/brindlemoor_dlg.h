@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "exchange/exchange_socket.h"
 #include "presenter/main_window_presenter.h"
 #include "presenter/main_window_view.h"
 #include "table/device_table.h"
