@@ -18,7 +18,7 @@ description:
     device failed or was not found; the report is returned either way.
 version_added: 1.0.0
 author:
-  - The Brindlemoor developers
+  - The Brindlemoor developers (!UNKNOWN)
 extends_documentation_fragment:
   - brindlemoor.devices.cli
 options:

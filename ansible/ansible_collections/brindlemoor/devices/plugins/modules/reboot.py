@@ -18,7 +18,7 @@ description:
   - The device is silent for a while after it restarts; scan again later.
 version_added: 1.0.0
 author:
-  - The Brindlemoor developers
+  - The Brindlemoor developers (!UNKNOWN)
 extends_documentation_fragment:
   - brindlemoor.devices.cli
 options:

@@ -14,7 +14,7 @@ description:
   - Changes nothing on any device; it only broadcasts discovery requests.
 version_added: 1.0.0
 author:
-  - The Brindlemoor developers
+  - The Brindlemoor developers (!UNKNOWN)
 extends_documentation_fragment:
   - brindlemoor.devices.cli
 attributes:

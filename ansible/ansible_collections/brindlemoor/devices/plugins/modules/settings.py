@@ -24,7 +24,7 @@ description:
     with the command line's words, and nothing is sent for a refused value.
 version_added: 1.0.0
 author:
-  - The Brindlemoor developers
+  - The Brindlemoor developers (!UNKNOWN)
 extends_documentation_fragment:
   - brindlemoor.devices.cli
 options:
