@@ -160,7 +160,8 @@ def planned_record(mac, given, row):
             record[key] = given[key]
         else:
             record[key] = row[key]
-            record[key + '_hex'] = row[key + '_hex']
+            if key + '_hex' in row:
+                record[key + '_hex'] = row[key + '_hex']
     return record
 
 
