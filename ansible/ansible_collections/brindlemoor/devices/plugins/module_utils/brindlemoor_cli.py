@@ -92,9 +92,10 @@ class BrindlemoorCli:
             arguments.append('--dry-run')
         if parallel is not None:
             arguments += ['--parallel', str(parallel)]
+        earlier = _identity(report)
         rc, stdout, stderr = self.run(arguments, expected=(0, 1))
-        if not os.path.exists(report):
-            # Exit 1 without a report: the network could not be used at all.
+        if _identity(report) in (None, earlier):
+            # Exit 1 without a new report: it could not be written (stderr says why).
             raise CliFailure(stderr.strip(), rc, stdout, stderr)
         with open(report) as report_file:
             return rc, json.load(report_file), stdout, stderr
@@ -104,6 +105,16 @@ class BrindlemoorCli:
         MAC, sends what differs and checks it by scanning again."""
         rc, report, stdout, stderr = self.apply([record], dry_run=dry_run)
         return report['devices'][0]
+
+
+def _identity(path):
+    """Tells one version of a file from another: the report is written whole,
+    as a new file, or not at all."""
+    try:
+        status = os.stat(path)
+    except OSError:
+        return None
+    return (status.st_ino, status.st_mtime_ns, status.st_size)
 
 
 def rows_with_mac(devices, mac):
