@@ -20,6 +20,8 @@ import threading
 import time
 from pathlib import Path
 
+from generated_section import replace_generated_section
+
 FIRST_ADDRESS = "198.18.1.1"
 PATTERNS = {"burst": [], "spread": ["--jitter-ms", "500"]}
 TOOLS = ["cli", "baseline", "python", "window"]
@@ -317,17 +319,12 @@ def plot(report, path):
     figure.savefig(path, dpi=100)
 
 
-def update_readme(readme, results_markdown):
-    """Puts the results between the markers of docs/performance.md, under its
-    Performance heading."""
-    begin, end = "<!-- bench-results:begin -->", "<!-- bench-results:end -->"
-    text = readme.read_text()
-    if begin not in text or end not in text:
-        return
+def show_results(document, results_markdown):
+    """Puts the results under the Performance heading of `document`
+    (docs/performance.md), in its bench-results section."""
     body = results_markdown.split("\n", 2)[2]  # without the document's own title
     body = body.replace("(rows-found.png)", "(../bench/results/rows-found.png)")
-    head, rest = text.split(begin, 1)
-    readme.write_text(head + begin + "\n" + body.strip() + "\n" + end + rest.split(end, 1)[1])
+    replace_generated_section(document, "bench-results", body)
 
 
 def main():
@@ -384,7 +381,7 @@ def main():
     plot(report, args.output / "rows-found.png")
     results_markdown = markdown(report)
     (args.output / "latest.md").write_text(results_markdown)
-    update_readme(root / "docs" / "performance.md", results_markdown)
+    show_results(root / "docs" / "performance.md", results_markdown)
     print(f"results in {args.output}/latest.md", file=sys.stderr)
 
 

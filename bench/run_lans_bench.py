@@ -17,6 +17,7 @@ import sys
 import time
 from pathlib import Path
 
+from generated_section import replace_generated_section
 from run_bench import PATTERNS, floor_of, fmt, machine, median, passes_of, run
 
 PASSES = 2
@@ -241,16 +242,12 @@ def markdown(report):
     return "\n".join(lines) + "\n"
 
 
-def update_readme(readme, results_markdown):
-    """Puts the results between the markers for them in docs/performance.md."""
-    begin, end = "<!-- lans-results:begin -->", "<!-- lans-results:end -->"
-    text = readme.read_text()
-    if begin not in text or end not in text:
-        return
+def show_results(document, results_markdown):
+    """Puts the results in the lans-results section of `document`
+    (docs/performance.md)."""
     body = results_markdown.split("\n", 2)[2]  # without the document's own title
     body = body.replace("\n## ", "\n### ")
-    head, rest = text.split(begin, 1)
-    readme.write_text(head + begin + "\n" + body.strip() + "\n" + end + rest.split(end, 1)[1])
+    replace_generated_section(document, "lans-results", body)
 
 
 def main():
@@ -305,7 +302,7 @@ def main():
     (args.output / "lans.json").write_text(json.dumps(report, indent=1) + "\n")
     results_markdown = markdown(report)
     (args.output / "lans.md").write_text(results_markdown)
-    update_readme(root / "docs" / "performance.md", results_markdown)
+    show_results(root / "docs" / "performance.md", results_markdown)
     print(f"results in {args.output}/lans.md", file=sys.stderr)
 
 

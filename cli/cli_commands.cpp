@@ -196,10 +196,10 @@ std::string PlaceOf(const DeviceTable& table, std::size_t row) {
 // usable one when empty) and sends it `record` where it answered.
 int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
                       std::vector<NetworkAdapter> adapters, ChangeRecorder* recorder,
-                      std::ostream& out, std::ostream& err) {
+                      ExchangeTiming timing, std::ostream& out, std::ostream& err) {
   DeviceTable table;
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, timing);
   commands.RecordChanges(recorder);
   commands.ChooseAdapters(std::move(adapters));
   const DeviceSearch search = commands.FindDevice(mac);
@@ -241,7 +241,7 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   if (!adapters) return kExitUsage;
   DeviceTable table;
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, arguments.timing);
   commands.ChooseAdapters(*adapters);
   InterruptWatcher watcher;
   commands.Observe(&watcher);
@@ -299,10 +299,11 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
   record.dhcpMode = DeviceTable::DhcpModeOf(dhcp);
 
   if (arguments.device)
-    return SendToDeviceFound(deviceMac, record, *adapters, arguments.recorder, out, err);
+    return SendToDeviceFound(deviceMac, record, *adapters, arguments.recorder, arguments.timing,
+                             out, err);
   DeviceTable table;
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, arguments.timing);
   commands.RecordChanges(arguments.recorder);
   const CommandOutcome outcome = commands.SendSettings(record, target->text, *adapters);
   return ReportSent(outcome, *target, !adapters->empty(), out, err);
@@ -321,7 +322,7 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
 
   DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, arguments.timing);
   commands.RecordChanges(arguments.recorder);
   const auto outcome = commands.RebootDevice(
       target->text, arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt, *adapters);
@@ -373,8 +374,10 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
 
   ApplyOptions options;
   options.batch.parallel = arguments.parallel;
+  options.batch.silence = arguments.timing.silence;
   options.dryRun = arguments.dryRun;
   options.adapters = *adapters;
+  options.timing = arguments.timing;
   options.stopRequested = [] { return Interrupted(); };
   options.recorder = arguments.recorder;
   StreamNotifier notifier(err);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "exchange/change_recorder.h"
+#include "exchange/exchange_socket.h"
 #include "format/table_format.h"
 
 namespace brindlemoor::cli {
@@ -27,6 +28,7 @@ struct ScanArguments {
   bool showPassTimes = false;
   // Names or addresses of the adapters to go out of; none for every one.
   std::vector<std::string> adapters;
+  ExchangeTiming timing;  // the protocol's, unless the tests shorten it
 };
 
 // The values typed for `set`, in UTF-8 as the terminal delivers them.
@@ -43,6 +45,7 @@ struct SetArguments {
   std::string mac;
   std::vector<std::string> adapters;   // as for ScanArguments
   ChangeRecorder* recorder = nullptr;  // told of the change; none keeps no record
+  ExchangeTiming timing;               // as for ScanArguments
 };
 
 struct RebootArguments {
@@ -51,6 +54,7 @@ struct RebootArguments {
   std::optional<std::string> mac;
   std::vector<std::string> adapters;   // as for ScanArguments
   ChangeRecorder* recorder = nullptr;  // as for SetArguments
+  ExchangeTiming timing;               // as for ScanArguments
 };
 
 struct ApplyArguments {
@@ -60,6 +64,7 @@ struct ApplyArguments {
   std::optional<std::string> reportPath;  // UTF-8
   std::vector<std::string> adapters;      // as for ScanArguments
   ChangeRecorder* recorder = nullptr;     // as for SetArguments
+  ExchangeTiming timing;  // as for ScanArguments; each settings request waits its silence too
 };
 
 // Each command runs one exchange: results go to `out`, messages to `err`.

@@ -1,4 +1,6 @@
 #include <algorithm>
+#include <charconv>
+#include <chrono>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -19,6 +21,7 @@
 #include "cli/utf8_arguments.h"
 #endif
 
+using brindlemoor::ExchangeTiming;
 using brindlemoor::OutputFormat;
 using namespace brindlemoor::cli;
 
@@ -32,6 +35,16 @@ std::string UnknownCommand(const CLI::App& app) {
     return !w.empty() && w.front() != '-';
   });
   return word == words.end() ? std::string() : *word;
+}
+
+// The milliseconds of `text`, a whole number from 50 to 1000; nothing for
+// anything else.
+std::optional<std::chrono::milliseconds> SilenceOf(const std::string& text) {
+  int milliseconds = 0;
+  const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), milliseconds);
+  if (error != std::errc() || end != text.data() + text.size()) return std::nullopt;
+  if (milliseconds < 50 || milliseconds > 1000) return std::nullopt;
+  return std::chrono::milliseconds(milliseconds);
 }
 
 // Where the program's output goes and how it was started.
@@ -72,6 +85,16 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   bool noAuditLog = false;
   app.add_flag("--no-audit-log", noAuditLog, "Keep no record of the changes, for scripts")
       ->excludes(auditLogOption);
+  // How long each exchange waits after its last reply, in place of the
+  // protocol's second: the end-to-end tests run the real binary many times
+  // and would otherwise spend most of their time waiting. An option, not an
+  // environment variable, so that each test says so on the command line it
+  // runs and nothing left in a user's environment quietly shortens a real
+  // run. Not shown in --help (its group is empty): devices answer within the
+  // second they are made for, and no user needs less.
+  // CLI11 names no hidden option in its complaints: checked after parsing.
+  std::string silenceMs = "1000";
+  app.add_option("--silence-ms", silenceMs)->group("");
   app.footer(
       "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
       "used, or the output could not be written, 2 command line or value refused (nothing sent), "
@@ -194,6 +217,13 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
     return kExitUsage;
   }
 
+  const std::optional<std::chrono::milliseconds> silence = SilenceOf(silenceMs);
+  if (!silence) {
+    err << "--silence-ms: must be 50 to 1000 (milliseconds), not " << silenceMs << "\n"
+        << "Run with --help for more information.\n";
+    return kExitUsage;
+  }
+
   std::optional<brindlemoor::AuditLog> auditLog;
   if (!noAuditLog && (set->parsed() || reboot->parsed() || apply->parsed())) {
     brindlemoor::AuditLineSink sink;
@@ -214,6 +244,12 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   setArguments.recorder = recorder;
   rebootArguments.recorder = recorder;
   applyArguments.recorder = recorder;
+
+  const ExchangeTiming timing{*silence};
+  scanArguments.timing = timing;
+  setArguments.timing = timing;
+  rebootArguments.timing = timing;
+  applyArguments.timing = timing;
 
   // Ctrl+C stops these two with what they have; the others end as usual.
   if (scan->parsed() || apply->parsed()) CatchInterrupts();

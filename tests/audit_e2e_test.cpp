@@ -15,6 +15,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "cli_runner.h"
 #include "process_runner.h"
 #include "tests/running_simulator.h"
 #include "tests/temp_dir.h"
@@ -61,8 +62,9 @@ std::string HostName() {
 class AuditLogTest : public testing::Test {
  protected:
   // The tool run with a state folder of the test's own, so that its usual
-  // log lands there.
+  // log lands there, and with the short silence of the command-line tests.
   ProcessResult Run(std::vector<std::string> arguments) const {
+    arguments.insert(arguments.begin(), tests::kShortSilence.begin(), tests::kShortSilence.end());
     arguments.insert(
         arguments.begin(),
         {"/usr/bin/env", "XDG_STATE_HOME=" + tests::Utf8(state.path()), BRINDLEMOOR_CLI});

@@ -18,8 +18,8 @@
 #include "audit/audit_file.h"
 #include "audit/audit_line.h"
 #include "audit/audit_log.h"
-#include "exchange/notifier.h"
 #include "res/messages.h"
+#include "tests/recording_notifier.h"
 #include "tests/temp_dir.h"
 
 namespace brindlemoor {
@@ -29,12 +29,6 @@ using namespace std::chrono;
 using tests::ReadAll;
 using tests::TempDir;
 using tests::Utf8;
-
-class RecordingNotifier : public Notifier {
- public:
-  void Notify(std::string_view message) override { messages.emplace_back(message); }
-  std::vector<std::string> messages;
-};
 
 std::vector<std::string> Lines(const std::string& text) {
   std::vector<std::string> lines;

@@ -18,6 +18,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <regex>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -35,12 +36,12 @@
 #include "res/version.h"
 #include "sim/device_simulator.h"
 #include "temp_dir.h"
+#include "tests/running_simulator.h"
 #include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {
 
-using sim::DeviceSimulator;
 using sim::SimulatedDevice;
 using tests::ProcessResult;
 
@@ -122,21 +123,16 @@ bool SigintPending(int pid) {
 
 class CliTest : public ::testing::Test {
  protected:
-  void TearDown() override {
-    if (simulator_) simulator_->Stop();
-  }
-
-  void StartDevices(std::vector<SimulatedDevice> devices, sim::FaultOptions faults = {},
+  // In place of the devices started before, if any.
+  void StartDevices(const std::vector<SimulatedDevice>& devices, sim::FaultOptions faults = {},
                     std::chrono::milliseconds jitter = {}) {
     devices_ = devices;
     sim::SimulatorOptions options;
-    options.count = devices.size();
     options.firstAddress = kFirstDeviceAddress;
     options.faults = std::move(faults);
     options.jitter = jitter;
-    simulator_ = std::make_unique<DeviceSimulator>(options, std::move(devices));
-    std::string error;
-    ASSERT_TRUE(simulator_->Start(&error)) << error;
+    simulator_.reset();
+    simulator_ = std::make_unique<RunningSimulator>(options, devices);
   }
 
   void StartDevices(std::size_t count) {
@@ -154,6 +150,8 @@ class CliTest : public ::testing::Test {
 
   // Runs the tool and, once `due` holds, sends it SIGINT `times` times in a
   // row; `atInterrupt` is called just before, to note what the devices got.
+  // The tool waits the protocol's second, so that the signal comes while
+  // the exchange it is meant for still waits, however busy the machine.
   ProcessResult RunCliInterrupted(std::vector<std::string> arguments,
                                   const std::function<bool()>& due, int times = 1,
                                   const std::function<void()>& atInterrupt = {}) {
@@ -172,13 +170,13 @@ class CliTest : public ::testing::Test {
       }
     });
     ProcessResult result =
-        tests::RunCli(std::move(arguments), std::nullopt, [&](int started) { pid = started; });
+        tests::RunCliWithProtocolSilence(std::move(arguments), [&](int started) { pid = started; });
     ended = true;
     interrupter.join();
     return result;
   }
 
-  std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
+  std::vector<sim::ReceivedRequest> Requests() const { return (*simulator_)->Requests(); }
 
   // Both set and reboot refuse `target` as a usage error, saying so on stderr
   // as `checkComplaint` expects, and print nothing else.
@@ -241,7 +239,7 @@ class CliTest : public ::testing::Test {
   }
 
   std::vector<SimulatedDevice> devices_;
-  std::unique_ptr<DeviceSimulator> simulator_;
+  std::unique_ptr<RunningSimulator> simulator_;
 };
 
 // Devices whose serial numbers need decoding: one in Chinese, one with bytes
@@ -403,25 +401,80 @@ TEST_F(CliTest, AdaptersAreListedAndChosenByNameOrAddress) {
   EXPECT_EQ(Requests().size(), sent);
 }
 
-TEST_F(CliTest, ScanTimingTellsEachPassBeforeTheCount) {
+// Each pass ends once the network has been silent for the protocol's second
+// after the request or the last reply; the tests shorten it (--silence-ms)
+// and the tool then waits that long instead. --timing tells on stderr how
+// long each pass took.
+TEST_F(CliTest, ScanTimingTellsEachPassAndItsSilence) {
   struct Case {
     std::size_t devices;
-    std::string replyPattern;
+    bool protocolSilence;
+    double silence;  // seconds
   };
-  const Case cases[] = {{0, "no reply"}, {3, "last reply at [0-9]+\\.[0-9]{6} s"}};
+  // Without devices first: once started, they answer the rest.
+  const Case cases[] = {{0, true, 1.0}, {0, false, 0.2}, {3, true, 1.0}, {3, false, 0.2}};
   for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.devices << " devices, " << c.silence << " s");
     if (c.devices > 0) StartDevices(c.devices);
-    const ProcessResult result = RunCli({"scan", "--format", "json", "--timing"});
+    const std::vector<std::string> arguments{"scan", "--format", "json", "--timing"};
+    const ProcessResult result =
+        c.protocolSilence ? tests::RunCliWithProtocolSilence(arguments) : RunCli(arguments);
     EXPECT_EQ(result.exitCode, 0) << result.err;
     const auto lines = Lines(result.err);
     ASSERT_EQ(lines.size(), 3u) << result.err;
     for (int pass = 1; pass <= 2; ++pass) {
-      EXPECT_THAT(lines[pass - 1],
-                  testing::MatchesRegex("pass " + std::to_string(pass) + ": [0-9]+\\.[0-9]{6} s, " +
-                                        c.replyPattern))
-          << c.devices;
+      const std::string& line = lines[pass - 1];
+      const std::string number = "([0-9]+\\.[0-9]{6})";
+      const std::string lead = "pass " + std::to_string(pass) + ": " + number + " s, ";
+      std::smatch match;
+      if (c.devices == 0) {
+        ASSERT_TRUE(std::regex_match(line, match, std::regex(lead + "no reply"))) << line;
+        EXPECT_GE(std::stod(match[1]), c.silence) << line;
+      } else {
+        ASSERT_TRUE(
+            std::regex_match(line, match, std::regex(lead + "last reply at " + number + " s")))
+            << line;
+        EXPECT_GE(std::stod(match[1]), std::stod(match[2]) + c.silence) << line;
+      }
     }
     EXPECT_EQ(lines[2], messages::DevicesFound(static_cast<unsigned>(c.devices)));
+  }
+}
+
+// Set and reboot wait the protocol's second for an answer that never comes.
+TEST_F(CliTest, CommandsNobodyAnswersWaitTheProtocolsSecond) {
+  const std::vector<std::string> cases[] = {SetCommand("--target", kNobody),
+                                            {"reboot", "--target", kNobody}};
+  for (const auto& arguments : cases) {
+    SCOPED_TRACE(::testing::PrintToString(arguments));
+    const auto start = std::chrono::steady_clock::now();
+    const ProcessResult result = tests::RunCliWithProtocolSilence(arguments);
+    EXPECT_GE(std::chrono::steady_clock::now() - start, std::chrono::seconds(1));
+    EXPECT_EQ(result.exitCode, 1);
+    EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+  }
+}
+
+// The tests' silence is no option for users: not in the help, and only
+// between 50 ms and the protocol's second.
+TEST_F(CliTest, SilenceOptionIsHiddenAndKeptInItsRange) {
+  StartDevices(1);
+  const ProcessResult help = tests::RunCliWithProtocolSilence({"--help"});
+  EXPECT_EQ(help.exitCode, 0);
+  EXPECT_THAT(help.out, testing::Not(testing::HasSubstr("silence")));
+  for (const std::string value : {"49", "1001", "0", "-1", "x"}) {
+    SCOPED_TRACE(value);
+    const ProcessResult result = tests::RunCliWithProtocolSilence({"--silence-ms", value, "scan"});
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, "--silence-ms: must be 50 to 1000 (milliseconds), not " + value +
+                              "\nRun with --help for more information.\n");
+  }
+  EXPECT_TRUE(Requests().empty());
+  for (const std::string value : {"50", "1000"}) {
+    const ProcessResult result =
+        tests::RunCliWithProtocolSilence({"adapters", "--silence-ms", value});
+    EXPECT_EQ(result.exitCode, 0) << value << ": " << result.err;
   }
 }
 
@@ -640,7 +693,7 @@ TEST_F(CliTest, TargetsThatAreNoSingleHostAreRefusedUnlessAllDevicesIsAsked) {
     ExpectTargetRefused(c.target, [&](const std::string& err) { EXPECT_EQ(err, c.err); });
   }
   EXPECT_TRUE(Requests().empty());
-  const auto devices = simulator_->Devices();
+  const auto devices = (*simulator_)->Devices();
   for (std::size_t i = 0; i < devices.size(); ++i) {
     EXPECT_EQ(devices[i].settings, devices_[i].settings) << i;
   }
@@ -677,7 +730,7 @@ TEST_F(CliTest, SetByDeviceConfiguresTheDeviceFoundByItsMac) {
   const auto requests = Requests();
   ASSERT_EQ(SetRequestCount(requests), 1u);
   EXPECT_EQ(requests.back().to, devices_[1].address);
-  const auto after = simulator_->Devices();
+  const auto after = (*simulator_)->Devices();
   EXPECT_EQ(after[1].settings, (DeviceRecord{0, "192.168.1.10", "AB12CD34", "02:00:00:00:00:99"}));
   EXPECT_EQ(after[0].settings, devices_[0].settings);
   EXPECT_EQ(after[2].settings, devices_[2].settings);
@@ -793,29 +846,52 @@ TEST_F(CliTest, SetAndRebootReportABusyPortOnceAndSendNothing) {
   EXPECT_TRUE(Requests().empty());
 }
 
-TEST_F(CliTest, RebootFailsWhenOnlyAnotherDeviceAnswers) {
-  // The device asked is not there; another one keeps answering meanwhile.
-  const std::vector<std::string> cases[] = {
-      {"reboot", "--target", kNobody},
-      {"reboot", "--target", kNobody, "--mac", "02:00:00:00:00:01"},
+// The device asked hears the request but never answers; another one, at
+// another address, answers once the request has come. Only an answer with
+// the MAC asked for counts, from whatever address: the last case shows that
+// the stranger's answer reaches the tool, so that the failures before it
+// are failures for the reason they stand for.
+TEST_F(CliTest, RebootSucceedsOnlyWhenTheDeviceAskedAnswers) {
+  constexpr char kAsked[] = "198.18.1.8";
+  struct Case {
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::string out;
+    std::string err;
+  };
+  const std::string fail = std::string(messages::kFail) + "\n";
+  const Case cases[] = {
+      {{"reboot", "--target", kAsked}, 1, "", fail},
+      {{"reboot", "--target", kAsked, "--mac", "02:00:00:00:00:01"}, 1, "", fail},
+      {{"reboot", "--target", kAsked, "--mac", "02:00:00:00:00:77"},
+       0,
+       std::string(messages::kRebootSuccess) + "\n",
+       ""},
   };
   const auto reply = EncodeDiscoveryReply(
       std::get<RecordBytes>(EncodeDeviceRecord({0, "10.0.0.7", "STRANGER", "02:00:00:00:00:77"})));
-  for (const auto& arguments : cases) {
-    SCOPED_TRACE(::testing::PrintToString(arguments));
-    std::thread stranger([&reply] {
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.arguments));
+    UdpSocket asked;
+    ASSERT_TRUE(asked.Open() && asked.Bind({*ParseIpv4Text(kAsked), DEVICE_PORT}))
+        << LastSocketError();
+    std::vector<std::uint8_t> request(512);
+    UdpSocket::Datagram heard;
+    std::thread stranger([&] {
+      ASSERT_EQ(asked.WaitReadable(std::chrono::seconds(30)), UdpSocket::Wait::kReadable);
+      ASSERT_EQ(asked.ReceiveFrom(request, heard), UdpSocket::Receive::kDatagram);
       UdpSocket socket;
       ASSERT_TRUE(socket.Open() && socket.Bind({kFirstDeviceAddress + 6, 0})) << LastSocketError();
-      for (int i = 0; i < 8; ++i) {
-        socket.SendTo(reply, {*ParseIpv4Text("198.18.0.1"), 8011});
-        std::this_thread::sleep_for(std::chrono::milliseconds(150));
-      }
+      EXPECT_TRUE(socket.SendTo(reply, {*ParseIpv4Text("198.18.0.1"), LOCAL_PORT}))
+          << LastSocketError();
     });
-    const ProcessResult result = RunCli(arguments);
+    const ProcessResult result = RunCli(c.arguments);
     stranger.join();
-    EXPECT_EQ(result.exitCode, 1);
-    EXPECT_EQ(result.out, "");
-    EXPECT_EQ(result.err, std::string(messages::kFail) + "\n");
+    request.resize(heard.length);
+    EXPECT_EQ(request, (std::vector<std::uint8_t>{0x21, 0x33, 0x12, 0x34, 0x15, 0, 0, 0}));
+    EXPECT_EQ(result.exitCode, c.exitCode);
+    EXPECT_EQ(result.out, c.out);
+    EXPECT_EQ(result.err, c.err);
   }
 }
 
@@ -1169,14 +1245,14 @@ TEST_F(CliTest, ApplyChangesWhatThePlanSaysAndChecksEachDevice) {
     }
     EXPECT_EQ(byMac["02:00:00:00:00:01"]["after"]["sn"], "NEWSN001");
 
-    const auto devices = simulator_->Devices();
+    const auto devices = (*simulator_)->Devices();
     EXPECT_EQ(devices[0].settings.serialNumber, "NEWSN001");
     for (std::size_t untouched = 1; untouched < devices.size(); ++untouched) {
       EXPECT_EQ(devices[untouched].settings, devices_[untouched].settings) << untouched;
     }
     // Only the devices whose values differ were sent any.
     EXPECT_EQ(SetRequestCount(Requests()), 3u);
-    simulator_->Stop();
+    (*simulator_)->Stop();
   }
 }
 
@@ -1213,7 +1289,7 @@ TEST_F(CliTest, ApplyTakesAPlanSavedInCodePage936) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   EXPECT_THAT(result.out, testing::HasSubstr("changed and verified  SN BM000002 → 设备一二"));
   EXPECT_EQ(result.err, "1 changed and verified\n");
-  const auto devices = simulator_->Devices();
+  const auto devices = (*simulator_)->Devices();
   EXPECT_EQ(devices[1].settings.serialNumber, kCjkSerialCp936);
   EXPECT_EQ(devices[0].settings, devices_[0].settings);
 }
@@ -1247,7 +1323,7 @@ TEST_F(CliTest, ApplyRefusesALineWhoseMacTwoDevicesAnswerWith) {
                               "Format error！ (nothing was sent)\n");
   }
   EXPECT_EQ(SetRequestCount(Requests()), 0u);
-  EXPECT_EQ(simulator_->Devices()[1].settings, devices[1].settings);
+  EXPECT_EQ((*simulator_)->Devices()[1].settings, devices[1].settings);
 }
 
 // Every device a scan lists comes back through scan, edit, apply: a value the
@@ -1324,7 +1400,7 @@ TEST_F(CliTest, ApplyRoundTripKeepsTheValuesItShowsUnchanged) {
     AppendField(third, "02:00:00:00:00:03", 20);
     EXPECT_EQ(sets[1].bytes, third);
     EXPECT_EQ(sets[1].to, kFirstDeviceAddress + 2);
-    simulator_->Stop();
+    (*simulator_)->Stop();
   }
 }
 
@@ -1422,12 +1498,12 @@ TEST_F(CliInterruptTest, ApplyReportsWhatItDidAndSendsNothingMore) {
     const std::size_t sets = setsTo[devices_[i].address];
     if (outcome == "interrupted, not sent") {
       EXPECT_EQ(sets, 0u);
-      EXPECT_EQ(simulator_->Devices()[i].settings, devices_[i].settings);
+      EXPECT_EQ((*simulator_)->Devices()[i].settings, devices_[i].settings);
     } else {
       // Sent once: no second attempt after the stop, and none was due before.
       EXPECT_EQ(sets, 1u);
       EXPECT_EQ(outcome, "accepted, not verified");
-      EXPECT_EQ(simulator_->Devices()[i].settings.serialNumber.substr(0, 5), "NEWSN");
+      EXPECT_EQ((*simulator_)->Devices()[i].settings.serialNumber.substr(0, 5), "NEWSN");
     }
     // The table has the same result on the device's line.
     EXPECT_THAT(result.out, testing::HasSubstr(std::string(device["mac"]) + "  "));

@@ -34,17 +34,8 @@ std::string AsLinuxWritesIt(std::string text, bool mayBeCsv) {
   return lines;
 }
 
-}  // namespace
-
-bool RunsWindowsBuild() {
-  const std::vector<std::string> command = CliCommand();
-  return std::any_of(command.begin(), command.end(),
-                     [](const std::string& word) { return word.ends_with(".exe"); });
-}
-
-ProcessResult RunCliAsWritten(std::vector<std::string> arguments,
-                              const std::optional<std::string>& stdoutFile,
-                              const std::function<void(int pid)>& started) {
+ProcessResult Run(std::vector<std::string> arguments, const std::optional<std::string>& stdoutFile,
+                  const std::function<void(int pid)>& started) {
   static const std::vector<std::string> command = CliCommand();
   arguments.insert(arguments.begin(), command.begin(), command.end());
   ProcessResult result = RunProcess(arguments, std::chrono::seconds(60), stdoutFile, started);
@@ -58,15 +49,42 @@ ProcessResult RunCliAsWritten(std::vector<std::string> arguments,
   return result;
 }
 
-ProcessResult RunCli(std::vector<std::string> arguments,
-                     const std::optional<std::string>& stdoutFile,
-                     const std::function<void(int pid)>& started) {
-  ProcessResult result = RunCliAsWritten(std::move(arguments), stdoutFile, started);
+ProcessResult AsLinuxWritesIt(ProcessResult result) {
   if (RunsWindowsBuild()) {
     result.out = AsLinuxWritesIt(std::move(result.out), true);
     result.err = AsLinuxWritesIt(std::move(result.err), false);
   }
   return result;
+}
+
+std::vector<std::string> WithShortSilence(std::vector<std::string> arguments) {
+  arguments.insert(arguments.begin(), kShortSilence.begin(), kShortSilence.end());
+  return arguments;
+}
+
+}  // namespace
+
+bool RunsWindowsBuild() {
+  const std::vector<std::string> command = CliCommand();
+  return std::any_of(command.begin(), command.end(),
+                     [](const std::string& word) { return word.ends_with(".exe"); });
+}
+
+ProcessResult RunCliAsWritten(std::vector<std::string> arguments,
+                              const std::optional<std::string>& stdoutFile,
+                              const std::function<void(int pid)>& started) {
+  return Run(WithShortSilence(std::move(arguments)), stdoutFile, started);
+}
+
+ProcessResult RunCli(std::vector<std::string> arguments,
+                     const std::optional<std::string>& stdoutFile,
+                     const std::function<void(int pid)>& started) {
+  return AsLinuxWritesIt(Run(WithShortSilence(std::move(arguments)), stdoutFile, started));
+}
+
+ProcessResult RunCliWithProtocolSilence(std::vector<std::string> arguments,
+                                        const std::function<void(int pid)>& started) {
+  return AsLinuxWritesIt(Run(std::move(arguments), std::nullopt, started));
 }
 
 }  // namespace brindlemoor::tests

@@ -240,9 +240,18 @@ TEST(TableJsonTest, EmptyTableIsAnEmptyArray) {
 TEST(TableFormatTest, FormatSelectsTheForm) {
   DeviceTable table;
   AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"}});
-  EXPECT_EQ(FormatTable(table, OutputFormat::kText), FormatTableText(table));
-  EXPECT_EQ(FormatTable(table, OutputFormat::kCsv), FormatTableCsv(table));
-  EXPECT_EQ(FormatTable(table, OutputFormat::kJson), FormatTableJson(table));
+  EXPECT_EQ(FormatTable(table, OutputFormat::kText),
+            "SEQ  SN        DHCP  STATIC IP     MAC                LIVE IP\n"
+            "1    AB12CD34  0     192.168.1.10  00:11:22:33:44:55  198.18.1.1\n");
+  EXPECT_EQ(FormatTable(table, OutputFormat::kCsv),
+            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n"
+            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,\r\n");
+  EXPECT_EQ(nlohmann::ordered_json::parse(FormatTable(table, OutputFormat::kJson)),
+            nlohmann::ordered_json::parse(R"([{"seq": "1",
+      "sn": "AB12CD34", "sn_hex": "4142313243443334", "dhcp": "0",
+      "static_ip": "192.168.1.10", "static_ip_hex": "3139322e3136382e312e3130",
+      "mac": "00:11:22:33:44:55", "mac_hex": "30303a31313a32323a33333a34343a3535",
+      "live_ip": "198.18.1.1", "adapter": null, "conflicts": {}}])"));
 }
 
 TEST(ControlCharactersTest, ReplacesC0DelAndC1) {

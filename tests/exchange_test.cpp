@@ -19,6 +19,7 @@
 #include "protocol/packet.h"
 #include "res/messages.h"
 #include "sim/device_simulator.h"
+#include "tests/recording_notifier.h"
 #include "tests/running_simulator.h"
 
 namespace brindlemoor {
@@ -35,12 +36,6 @@ const std::uint32_t kToolAddress = *ParseIpv4Text("198.18.0.1");
 // with sanitizers, takes tens of milliseconds at worst: 100 ms of silence ends
 // the exchange after the last answer and not before it.
 constexpr ExchangeTiming kShortTiming{100ms, 3000ms};
-
-class RecordingNotifier : public Notifier {
- public:
-  void Notify(std::string_view message) override { messages.emplace_back(message); }
-  std::vector<std::string> messages;
-};
 
 // A socket standing in for one peer on the simulated network.
 class Peer {
@@ -655,11 +650,8 @@ TEST_F(CommandsTest, FindDeviceTellsWhetherOneRowShowsTheMac) {
   devices[1].settings.macAddress = "02:00:00:00:00:0a";
   devices[2].settings.macAddress = "02:00:00:00:00:0A";
   sim::SimulatorOptions options;
-  options.count = devices.size();
   options.firstAddress = HostAddress(1);
-  sim::DeviceSimulator simulator(options, devices);
-  std::string error;
-  ASSERT_TRUE(simulator.Start(&error)) << error;
+  RunningSimulator simulator(options, devices);
   struct Case {
     std::string mac;
     DeviceSearch::Status status;
@@ -673,11 +665,11 @@ TEST_F(CommandsTest, FindDeviceTellsWhetherOneRowShowsTheMac) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.mac);
     table.AddDeviceRow({0, "", "", c.mac}, "198.18.9.9");  // stale: a fresh scan replaces it
-    const std::size_t sentBefore = simulator.Requests().size();
+    const std::size_t sentBefore = simulator->Requests().size();
     const DeviceSearch search = commands.FindDevice(c.mac);
     EXPECT_EQ(search.status, c.status);
     EXPECT_EQ(search.scan.status, CommandStatus::kSuccess);
-    EXPECT_EQ(simulator.Requests().size(), sentBefore + 2) << "two discovery passes";
+    EXPECT_EQ(simulator->Requests().size(), sentBefore + 2) << "two discovery passes";
     std::vector<std::string> liveAddresses;
     for (const std::size_t row : search.rows) {
       liveAddresses.push_back(table.Cell(row, kColumnLiveIp));
@@ -687,7 +679,6 @@ TEST_F(CommandsTest, FindDeviceTellsWhetherOneRowShowsTheMac) {
     std::sort(liveAddresses.begin(), liveAddresses.end());
     EXPECT_EQ(liveAddresses, c.liveAddresses);
   }
-  simulator.Stop();
 }
 
 TEST_F(CommandsTest, FindDeviceOfANetworkThatCannotBeUsedSaysWhy) {

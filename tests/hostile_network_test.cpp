@@ -10,7 +10,6 @@
 #include <cstdio>
 #include <functional>
 #include <map>
-#include <memory>
 #include <string>
 #include <vector>
 
@@ -21,6 +20,8 @@
 #include "sim/device_simulator.h"
 #include "sim/fault_options.h"
 #include "sim/junk_datagrams.h"
+#include "tests/recording_notifier.h"
+#include "tests/running_simulator.h"
 
 namespace brindlemoor {
 namespace {
@@ -43,12 +44,6 @@ constexpr ExchangeTiming kShortTiming{100ms, 3000ms};
 // A scan is two passes, each within the overall bound; sanitizer builds get slack.
 const auto kScanBound = 2 * kShortTiming.overallBound + 4s;
 
-class SilentNotifier : public Notifier {
- public:
-  void Notify(std::string_view message) override { messages.emplace_back(message); }
-  std::vector<std::string> messages;
-};
-
 sim::FaultOptions Faults(const std::vector<std::string>& texts) {
   sim::FaultOptions faults;
   for (const std::string& text : texts) {
@@ -58,17 +53,15 @@ sim::FaultOptions Faults(const std::vector<std::string>& texts) {
   return faults;
 }
 
-std::unique_ptr<sim::DeviceSimulator> StartSimulator(const std::vector<std::string>& faults,
-                                                     std::size_t count = kDeviceCount) {
+// `count` devices with these faults.
+sim::SimulatorOptions FaultyDevices(const std::vector<std::string>& faults,
+                                    std::size_t count = kDeviceCount) {
   sim::SimulatorOptions options;
   options.count = count;
   options.firstAddress = *ParseIpv4Text(kFirstDevice);
   options.rebootSilence = 500ms;
   options.faults = Faults(faults);
-  auto simulator = std::make_unique<sim::DeviceSimulator>(options);
-  std::string error;
-  EXPECT_TRUE(simulator->Start(&error)) << error;
-  return simulator;
+  return options;
 }
 
 // A row as the table should show it, without its sequence number.
@@ -123,9 +116,9 @@ class ScanUnderFaultTest : public testing::TestWithParam<ScanCase> {};
 
 TEST_P(ScanUnderFaultTest, ListsTheDevicesThatAnsweredAndNothingElse) {
   const ScanCase& test = GetParam();
-  const auto simulator = StartSimulator(test.faults);
+  RunningSimulator simulator(FaultyDevices(test.faults));
   DeviceTable table;
-  SilentNotifier notifier;
+  RecordingNotifier notifier;
   const auto start = Clock::now();
   const CommandOutcome outcome = DeviceCommands(table, notifier, kShortTiming).Scan();
   const auto took = Clock::now() - start;
@@ -203,9 +196,9 @@ INSTANTIATE_TEST_SUITE_P(
 TEST(JunkFloodTest, EveryDeviceIsFoundAndTheJunkDoesNotStretchTheScan) {
   constexpr unsigned kRate = 100'000;
   constexpr std::size_t kDevices = 50;
-  const auto simulator = StartSimulator({"junk-flood=" + std::to_string(kRate)}, kDevices);
+  RunningSimulator simulator(FaultyDevices({"junk-flood=" + std::to_string(kRate)}, kDevices));
   DeviceTable table;
-  SilentNotifier notifier;
+  RecordingNotifier notifier;
   DeviceCommands commands(table, notifier);
   std::vector<ExchangeTimes> passes;
   commands.RecordExchangeTimes(&passes);
@@ -253,9 +246,9 @@ TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
       {"full-width", messages::kFormatError},
   };
   for (const Case& c : cases) {
-    const auto simulator = StartSimulator({c.fault}, 1);
+    RunningSimulator simulator(FaultyDevices({c.fault}, 1));
     DeviceTable table;
-    SilentNotifier notifier;
+    RecordingNotifier notifier;
     DeviceCommands commands(table, notifier, kShortTiming);
     commands.Scan();
     ASSERT_EQ(table.RowCount(), 1u) << c.fault;
@@ -300,12 +293,12 @@ class CommandUnderFaultTest : public testing::TestWithParam<CommandCase> {};
 
 TEST_P(CommandUnderFaultTest, ReportsWhatTheDeviceItselfAnswered) {
   const CommandCase& test = GetParam();
-  const auto simulator = StartSimulator(test.faults);
+  RunningSimulator simulator(FaultyDevices(test.faults));
   const auto before = simulator->Devices();
   DeviceTable table;
   table.AddDeviceRow(before[0].settings, test.target);
   test.edit(table);
-  SilentNotifier notifier;
+  RecordingNotifier notifier;
   DeviceCommands commands(table, notifier, kShortTiming);
   const auto start = Clock::now();
   const CommandOutcome outcome = test.command == Command::kSet

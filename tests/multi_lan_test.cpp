@@ -34,6 +34,8 @@
 #include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "temp_dir.h"
+#include "tests/recording_notifier.h"
+#include "tests/running_simulator.h"
 
 namespace brindlemoor {
 namespace {
@@ -57,38 +59,28 @@ std::uint32_t FirstDeviceAddress(int lan) {
   return *ParseIpv4Text("198.18." + std::to_string((lan - 1) * 64 + 1) + ".1");
 }
 
-class NoticeCollector : public Notifier {
- public:
-  void Notify(std::string_view message) override { messages.emplace_back(message); }
-  std::vector<std::string> messages;
-};
-
 // Devices in the namespace of one LAN: the simulator's sockets and thread are
 // made by a thread that entered that namespace, so they live there.
 class LanDevices {
  public:
-  LanDevices(int lan, std::vector<sim::SimulatedDevice> devices) {
+  LanDevices(int lan, const std::vector<sim::SimulatedDevice>& devices) {
     sim::SimulatorOptions options;
-    options.count = devices.size();
     options.firstAddress = FirstDeviceAddress(lan);
-    simulator_ = std::make_unique<sim::DeviceSimulator>(options, std::move(devices));
-    std::string error;
-    bool started = false;
     std::thread([&] {
       const std::string path = "/run/netns/lan" + std::to_string(lan);
       const int space = open(path.c_str(), O_RDONLY | O_CLOEXEC);
       if (space < 0 || setns(space, CLONE_NEWNET) != 0) {
-        error = "cannot enter " + path;
+        ADD_FAILURE() << "cannot enter " << path;
       } else {
-        started = simulator_->Start(&error);
+        simulator_ = std::make_unique<RunningSimulator>(options, devices);
       }
       if (space >= 0) close(space);
     }).join();
-    EXPECT_TRUE(started) << error;
   }
-  ~LanDevices() { simulator_->Stop(); }
 
-  std::vector<sim::ReceivedRequest> Requests() const { return simulator_->Requests(); }
+  std::vector<sim::ReceivedRequest> Requests() const {
+    return simulator_ ? (*simulator_)->Requests() : std::vector<sim::ReceivedRequest>{};
+  }
   std::size_t RequestsOf(std::uint32_t command) const {
     std::size_t count = 0;
     for (const auto& request : Requests()) count += IsPacketOf(request.bytes, command);
@@ -96,7 +88,7 @@ class LanDevices {
   }
 
  private:
-  std::unique_ptr<sim::DeviceSimulator> simulator_;
+  std::unique_ptr<RunningSimulator> simulator_;  // none when the LAN could not be entered
 };
 
 // Device numbers, and so serial numbers and MAC texts, differ between LANs.
@@ -177,7 +169,7 @@ class MultiLanTest : public ::testing::Test {
   }
 
   std::vector<std::unique_ptr<LanDevices>> lans_;
-  NoticeCollector notices_;
+  RecordingNotifier notices_;
 };
 
 TEST_F(MultiLanTest, EveryUsableAdapterIsListed) {

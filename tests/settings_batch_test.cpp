@@ -95,14 +95,12 @@ TEST(SettingsBatch, AFloodNeitherHoldsTheBatchNorIsCredited) {
   simulated.faults.dropShare = 1;
   simulated.faults.strangerSetReply = HostAddress(150);
   simulated.faults.junkFloodRate = 100'000;
-  sim::DeviceSimulator simulator(simulated);
-  std::string error;
-  ASSERT_TRUE(simulator.Start(&error)) << error;
+  RunningSimulator simulator(simulated);
   const std::vector<NetworkAdapter> adapters = UsableAdapters(ListNetworkAdapters());
   ASSERT_EQ(adapters.size(), 1u);
 
   std::vector<SettingsDelivery> deliveries;
-  for (const auto& device : simulator.Devices()) {
+  for (const auto& device : simulator->Devices()) {
     DeviceRecord settings = device.settings;
     settings.serialNumber = "FLOODED1";
     deliveries.push_back(DeliveryFor(device, settings, adapters[0]));
@@ -112,15 +110,15 @@ TEST(SettingsBatch, AFloodNeitherHoldsTheBatchNorIsCredited) {
   options.silence = std::chrono::milliseconds(300);
   std::string failure;
   const auto outcomes = DeliverSettings(deliveries, options, {}, failure);
-  const auto junkAtTheEnd = simulator.JunkFloodSent();
+  const auto junkAtTheEnd = simulator->JunkFloodSent();
   // Ended while flooded: the junk goes on after it.
-  while (simulator.JunkFloodSent() == junkAtTheEnd) std::this_thread::yield();
-  simulator.Stop();
+  while (simulator->JunkFloodSent() == junkAtTheEnd) std::this_thread::yield();
+  simulator->Stop();
 
   EXPECT_EQ(failure, "");
   EXPECT_GT(junkAtTheEnd, 0u);
   ASSERT_EQ(outcomes.size(), kCount);
-  const auto requests = simulator.Requests();
+  const auto requests = simulator->Requests();
   for (std::size_t i = 0; i < kCount; ++i) {
     EXPECT_EQ(outcomes[i].result, DeliveryResult::kNoAnswer) << i;
     EXPECT_EQ(SetRequestsTo(requests, HostAddress(static_cast<int>(i) + 1)), 2u) << i;

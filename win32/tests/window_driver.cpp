@@ -1177,8 +1177,10 @@ void Screenshot(const std::wstring& exe, const std::wstring& workDir, const std:
   program.SelectRow(1);
   SendMessageW(program.Main(), WM_NEXTDLGCTL, reinterpret_cast<WPARAM>(program.List()), TRUE);
   program.Sync();
-  // Painting follows the posted messages: give it time to reach the screen.
-  Sleep(1000);
+  // Painting follows the posted messages; the window reaches the screen as
+  // a whole, so once the selection shows there, so does everything else.
+  CheckColour(program, 1, 3, GetSysColor(COLOR_HIGHLIGHT),
+              "screenshot: the selected row shows the selection");
   Check(CaptureWindow(program.Main(), png), "screenshot: written to " + Utf8(png));
   program.Key(program.List(), VK_ESCAPE);
   Check(program.Exited(), "screenshot: Esc closes the window");
