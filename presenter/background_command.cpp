@@ -4,8 +4,9 @@
 
 namespace brindlemoor {
 
-BackgroundCommand::BackgroundCommand(Command command, ExchangeTiming timing)
-    : commands_(table_, *this, timing) {
+BackgroundCommand::BackgroundCommand(Command command, const CommandWords& words,
+                                     ExchangeTiming timing)
+    : commands_(table_, *this, words, timing) {
   table_.SetObserver(this);
   commands_.Observe(this);
   thread_ = std::thread([this, command = std::move(command)] {

@@ -28,7 +28,8 @@ class BackgroundCommand : private ExchangeObserver, private DeviceTableObserver,
   using Command = std::function<CommandOutcome(DeviceCommands&)>;
 
   // Starts `command` at once.
-  BackgroundCommand(Command command, ExchangeTiming timing = {});
+  // The command's outcome and notices are told in `words`.
+  BackgroundCommand(Command command, const CommandWords& words, ExchangeTiming timing = {});
   // Stops the command and waits for its thread.
   ~BackgroundCommand() override;
   BackgroundCommand(const BackgroundCommand&) = delete;

@@ -18,8 +18,9 @@ SettingsValues ValuesOf(const DeviceTable& table, std::size_t row) {
 
 }  // namespace
 
-MainWindowPresenter::MainWindowPresenter(MainWindowView& view, ExchangeTiming timing)
-    : view_(view), timing_(timing) {
+MainWindowPresenter::MainWindowPresenter(MainWindowView& view, const CommandWords& words,
+                                         ExchangeTiming timing)
+    : view_(view), words_(words), timing_(timing) {
   table_.Reserve(kRowsRoomed);
 }
 
@@ -49,7 +50,7 @@ void MainWindowPresenter::OnSetConfig() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
   if (!row)
-    return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+    return Report({CommandStatus::kNothingSelected, {}, std::string(messages::kSelectDevice), {}});
   // The row as it stands at the press; the command works on a copy.
   const auto listed = listedValues_.find(*row);
   SettingsValues before = listed != listedValues_.end() ? listed->second : ValuesOf(table_, *row);
@@ -62,7 +63,7 @@ void MainWindowPresenter::OnReboot() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
   if (!row)
-    return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+    return Report({CommandStatus::kNothingSelected, {}, std::string(messages::kSelectDevice), {}});
   Start([settings =
              table_.ReadRow(*row)](DeviceCommands& commands) { return commands.Reboot(settings); },
         CommandState::kSending);
@@ -82,7 +83,7 @@ void MainWindowPresenter::Start(BackgroundCommand::Command command, CommandState
         commands.RecordChanges(recorder);
         return command(commands);
       },
-      timing_);
+      words_, timing_);
   runningState_ = state;
   view_.ShowCommandState(state);
   if (state == CommandState::kScanning) ShowScanProgress();

@@ -31,7 +31,8 @@ enum class TableKey { kF2, kEnter };
 // and draws what the view is asked to show.
 class MainWindowPresenter {
  public:
-  MainWindowPresenter(MainWindowView& view, ExchangeTiming timing = {});
+  // Commands tell their outcomes in `words`.
+  MainWindowPresenter(MainWindowView& view, const CommandWords& words, ExchangeTiming timing = {});
   ~MainWindowPresenter();
   MainWindowPresenter(const MainWindowPresenter&) = delete;
   MainWindowPresenter& operator=(const MainWindowPresenter&) = delete;
@@ -105,6 +106,7 @@ class MainWindowPresenter {
 
   MainWindowView& view_;
   DeviceTable table_;
+  const CommandWords& words_;
   ExchangeTiming timing_;
   CellEditSession editSession_;
   bool refusalPending_ = false;

@@ -20,13 +20,14 @@
 #include "qt/message_box.h"
 #include "qt/qt_text.h"
 #include "qt/save_dialog.h"
+#include "res/exchange_words.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
 namespace brindlemoor::qt {
 
 CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming timing)
-    : QDialog(parent), language_(language), presenter_(*this, timing) {
+    : QDialog(parent), language_(language), presenter_(*this, kCommandWords, timing) {
   const res::DialogTemplate& dialog = res::kMainDialog;
   setObjectName(QString::number(dialog.id));
   setWindowTitle(FromUtf8(dialog.caption));

@@ -17,6 +17,7 @@
 #include "exchange/device_commands.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "sim/fault_options.h"
@@ -127,7 +128,7 @@ TEST_P(ScanUnderFaultTest, ListsTheDevicesThatAnsweredAndNothingElse) {
   DeviceTable table;
   SilentNotifier notifier;
   const auto start = Clock::now();
-  const CommandOutcome outcome = DeviceCommands(table, notifier, kShortTiming).Scan();
+  const CommandOutcome outcome = DeviceCommands(table, notifier, kCommandWords, kShortTiming).Scan();
   const auto took = Clock::now() - start;
 
   std::map<std::string, ShownRow> expected;
@@ -206,7 +207,7 @@ TEST(JunkFloodTest, EveryDeviceIsFoundAndTheJunkDoesNotStretchTheScan) {
   const auto simulator = StartSimulator({"junk-flood=" + std::to_string(kRate)}, kDevices);
   DeviceTable table;
   SilentNotifier notifier;
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, kCommandWords);
   std::vector<ExchangeTimes> passes;
   commands.RecordExchangeTimes(&passes);
   const auto start = Clock::now();
@@ -256,7 +257,7 @@ TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
     const auto simulator = StartSimulator({c.fault}, 1);
     DeviceTable table;
     SilentNotifier notifier;
-    DeviceCommands commands(table, notifier, kShortTiming);
+    DeviceCommands commands(table, notifier, kCommandWords, kShortTiming);
     commands.Scan();
     ASSERT_EQ(table.RowCount(), 1u) << c.fault;
     const auto shown = table.ReadRow(0).record;
@@ -306,7 +307,7 @@ TEST_P(CommandUnderFaultTest, ReportsWhatTheDeviceItselfAnswered) {
   table.AddDeviceRow(before[0].settings, test.target);
   test.edit(table);
   SilentNotifier notifier;
-  DeviceCommands commands(table, notifier, kShortTiming);
+  DeviceCommands commands(table, notifier, kCommandWords, kShortTiming);
   const auto start = Clock::now();
   const CommandOutcome outcome = test.command == Command::kSet
                                      ? commands.SetConfig(table.ReadRow(0))

@@ -12,6 +12,7 @@
 
 #include "format/table_format.h"
 #include "presenter/main_window_presenter.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "tests/temp_dir.h"
 
@@ -87,7 +88,7 @@ class PresenterTest : public testing::Test {
   }
 
   RecordingView view;
-  MainWindowPresenter presenter{view};
+  MainWindowPresenter presenter{view, kCommandWords};
 };
 
 TEST_F(PresenterTest, DoubleClickLaysTheEditorOverTheCell) {
@@ -251,7 +252,7 @@ TEST(PresenterKeys, OpenTheEditorAndWalkItAlongTheRow) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ShownTextView keyView;
-    MainWindowPresenter keyPresenter{keyView};
+    MainWindowPresenter keyPresenter{keyView, kCommandWords};
     keyPresenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"},
                                       "198.18.1.1");
     keyPresenter.Table().AddDeviceRow({0, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"},

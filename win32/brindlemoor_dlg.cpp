@@ -7,6 +7,7 @@
 
 #include "presenter/row_tool_tip.h"
 #include "res/conflict_tint.h"
+#include "res/exchange_words.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
 #include "table/device_columns.h"
@@ -39,7 +40,7 @@ constexpr WPARAM kCtrlSCharacter = 0x13;
 }  // namespace
 
 CBrindlemoorDlg::CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing)
-    : instance_(instance), language_(language), presenter_(*this, timing) {}
+    : instance_(instance), language_(language), presenter_(*this, kCommandWords, timing) {}
 
 CBrindlemoorDlg::~CBrindlemoorDlg() {
   presenter_.Table().SetObserver(nullptr);
