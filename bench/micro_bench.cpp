@@ -15,6 +15,7 @@
 #include "exchange/exchange_socket.h"
 #include "exchange/udp_socket.h"
 #include "protocol/ipv4_text.h"
+#include "res/exchange_words.h"
 #include "protocol/packet.h"
 #include "table/device_table.h"
 

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "cli/adapter_list.h"
+#include "cli/apply_report.h"
 #include "cli/interrupt.h"
 #include "cli/pass_timing.h"
 #include "cli/progress_bar.h"
@@ -20,11 +21,12 @@
 #include "exchange/target_address.h"
 #include "files/text_conventions.h"
 #include "files/whole_file.h"
-#include "plan/apply_report.h"
 #include "plan/plan_application.h"
 #include "plan/plan_file.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
+#include "res/apply_words.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "table/cell_argument.h"
 #include "table/device_table.h"
@@ -199,13 +201,13 @@ int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
                       ExchangeTiming timing, std::ostream& out, std::ostream& err) {
   DeviceTable table;
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier, timing);
+  DeviceCommands commands(table, notifier, kCommandWords, timing);
   commands.RecordChanges(recorder);
   commands.ChooseAdapters(std::move(adapters));
   const DeviceSearch search = commands.FindDevice(mac);
   // Said as set says a failure, with why in place of the scan's own words.
   const auto fail = [&](CommandStatus status, std::string why) {
-    return Report({status, std::string(messages::kFail), std::move(why)}, out, err);
+    return Report({status, {}, std::string(messages::kFail), std::move(why)}, out, err);
   };
   if (search.status == DeviceSearch::Status::kScanFailed) {
     std::string why = search.scan.message;
@@ -241,7 +243,7 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   if (!adapters) return kExitUsage;
   DeviceTable table;
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier, arguments.timing);
+  DeviceCommands commands(table, notifier, kCommandWords, arguments.timing);
   commands.ChooseAdapters(*adapters);
   InterruptWatcher watcher;
   commands.Observe(&watcher);
@@ -303,7 +305,7 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
                              out, err);
   DeviceTable table;
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier, arguments.timing);
+  DeviceCommands commands(table, notifier, kCommandWords, arguments.timing);
   commands.RecordChanges(arguments.recorder);
   const CommandOutcome outcome = commands.SendSettings(record, target->text, *adapters);
   return ReportSent(outcome, *target, !adapters->empty(), out, err);
@@ -322,7 +324,7 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
 
   DeviceTable table;  // devices that answer become rows; only the one asked counts
   StreamNotifier notifier(err);
-  DeviceCommands commands(table, notifier, arguments.timing);
+  DeviceCommands commands(table, notifier, kCommandWords, arguments.timing);
   commands.RecordChanges(arguments.recorder);
   const auto outcome = commands.RebootDevice(
       target->text, arguments.mac ? std::optional<std::string_view>(mac) : std::nullopt, *adapters);
@@ -358,16 +360,14 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
     return kExitUsage;
   }
   const Plan plan = ReadPlan(*text);
-  const auto nameRefused = [&](const std::vector<PlanRefusal>& refusals) {
-    for (const PlanRefusal& refusal : refusals) {
-      err << arguments.planPath << ':' << refusal.line << ": " << refusal.reason << '\n';
-    }
+  const auto nameRefused = [&](std::size_t line, std::string_view reason) {
+    err << arguments.planPath << ':' << line << ": " << reason << '\n';
   };
   const auto nothingSent = [&] {
     err << messages::kFormatError << " (nothing was sent)\n";
     return kExitUsage;
   };
-  nameRefused(plan.refusals);
+  for (const PlanRefusal& refusal : plan.refusals) nameRefused(refusal.line, refusal.reason);
   const auto adapters = ReadScanAdapters(arguments.adapters, err);
   if (!plan.refusals.empty()) return nothingSent();
   if (!adapters) return kExitUsage;
@@ -383,14 +383,21 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   StreamNotifier notifier(err);
   std::optional<ProgressBar> bar;
   if (IsTerminal(2)) bar.emplace(err);
-  const ApplyRun run = ApplyPlan(plan.devices, options, notifier, bar ? &*bar : nullptr);
+  const ApplyRun run =
+      ApplyPlan(plan.devices, options, notifier, kApplyWords, bar ? &*bar : nullptr);
   if (bar) bar->Finish();
 
-  if (run.networkFailure) err << messages::kFail << " (" << *run.networkFailure << ")\n";
-  if (!run.troubles.empty()) err << run.troubles << '\n';
+  if (run.networkFailure)
+    err << messages::kFail << " (" << WayFailureWords(*run.networkFailure) << ")\n";
+  if (!run.troubles.empty()) {
+    std::string troubles;
+    for (const WayFailure& trouble : run.troubles)
+      troubles += (troubles.empty() ? "" : "; ") + WayFailureWords(trouble);
+    err << troubles << '\n';
+  }
   // Lines the scan showed to match several devices.
   if (!run.refusals.empty()) {
-    nameRefused(run.refusals);
+    for (const SharedMac& shared : run.refusals) nameRefused(shared.line, SharedMacWords(shared));
     return nothingSent();
   }
   out << FormatApplyTable(run) << std::flush;

@@ -7,40 +7,46 @@
 namespace brindlemoor {
 
 int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t command,
-                      std::span<const std::uint8_t> body, ExchangeContext& context) {
+                      std::span<const std::uint8_t> body, const ExchangeRequest& request,
+                      ExchangeReport& report) {
   if (command != CMD_DISCOVER && command != CMD_SET_CONFIG && command != CMD_REBOOT) return -1;
   if (body.size() > kMaxBodySize) {
-    context.networkFailure = "The request does not fit one datagram.";
+    report.networkFailure = WayFailure{WayStage::kTooLarge};
     return 0;
   }
-  CNetProcApp exchange(context.notifier, context.timing);
-  exchange.Observe(context.observer);
-  const auto request =
+  CNetProcApp exchange(request.timing);
+  exchange.Observe(request.observer);
+  const auto datagram =
       EncodePacket(command, command == CMD_SET_CONFIG ? body : std::span<const std::uint8_t>{});
-  if (!exchange.OpenEndpoint(target, context.adapters)) {
-    context.networkFailure = exchange.Failure();
+  const auto tell = [&] {
+    report.notices.insert(report.notices.end(), exchange.Notices().begin(),
+                          exchange.Notices().end());
+  };
+  if (!exchange.OpenEndpoint(target, request.adapters)) {
+    tell();
+    report.networkFailure = exchange.Failure();
     return 0;
   }
   const auto sent = std::chrono::steady_clock::now();
-  if (!exchange.Send(request)) {
-    context.networkFailure = exchange.Failure();
+  if (!exchange.Send(datagram)) {
+    tell();
+    report.networkFailure = exchange.Failure();
     return 0;
   }
-  if (context.clearTableOnceSent) table.Clear();
-  if (context.observer) context.observer->OnRequestSent();
+  if (request.clearTableOnceSent) table.Clear();
+  if (request.observer) request.observer->OnRequestSent();
   const int result = command == CMD_SET_CONFIG
-                         ? static_cast<int>(exchange.AwaitSetResult(context.requestedStaticAddress))
-                         : exchange.CollectDeviceReplies(table, context.watch);
-  for (const std::string& trouble : exchange.Troubles()) {
+                         ? static_cast<int>(exchange.AwaitSetResult(request.requestedStaticAddress))
+                         : exchange.CollectDeviceReplies(table, request.watch);
+  tell();
+  for (const WayFailure& trouble : exchange.Troubles()) {
     // Both passes of a scan meet the same troubles; each is told once.
-    if (std::find(context.troubles.begin(), context.troubles.end(), trouble) ==
-        context.troubles.end()) {
-      context.troubles.push_back(trouble);
+    if (std::find(report.troubles.begin(), report.troubles.end(), trouble) ==
+        report.troubles.end()) {
+      report.troubles.push_back(trouble);
     }
   }
-  if (context.times) {
-    context.times->push_back({sent, exchange.LastReplyTime(), std::chrono::steady_clock::now()});
-  }
+  report.times.push_back({sent, exchange.LastReplyTime(), std::chrono::steady_clock::now()});
   return result;
 }
 

@@ -4,12 +4,13 @@
 #include <cstdint>
 #include <optional>
 #include <span>
-#include <string>
 #include <string_view>
 #include <vector>
 
+#include "exchange/exchange_observer.h"
 #include "exchange/exchange_socket.h"
-#include "exchange/notifier.h"
+#include "exchange/reply_intake.h"
+#include "exchange/way_failure.h"
 #include "network/network_adapters.h"
 #include "table/device_table.h"
 
@@ -23,40 +24,44 @@ struct ExchangeTimes {
   std::chrono::steady_clock::time_point ended;
 };
 
-struct ExchangeContext {
-  explicit ExchangeContext(Notifier& notifier, ExchangeTiming timing = {})
-      : notifier(notifier), timing(timing) {}
-
-  Notifier& notifier;
-  ExchangeTiming timing;
-  // Reboot only: tells whether the device asked to restart answered.
-  ReplyWatch* watch = nullptr;
-  // Set configuration only: the static address the settings ask for, from
-  // which the device may already answer.
-  std::optional<std::uint32_t> requestedStaticAddress;
+// What one exchange is to do, and how.
+struct ExchangeRequest {
+  ExchangeTiming timing{};
   // The adapters the request goes out of, each through a socket of its own;
   // when empty, the system's routes choose the way.
-  std::vector<NetworkAdapter> adapters;
+  std::vector<NetworkAdapter> adapters{};
+  // Set configuration only: the static address the settings ask for, from
+  // which the device may already answer.
+  std::optional<std::uint32_t> requestedStaticAddress{};
+  // Reboot only: the answer awaited, and whether it came.
+  ReplyWatch* watch = nullptr;
   // Empties the table once the request has left, so that a scan that cannot
   // use the network leaves the list as it was.
   bool clearTableOnceSent = false;
+  // When set, follows the exchange and may stop it.
+  ExchangeObserver* observer = nullptr;
+};
+
+// What exchanges came to, besides their result: one report may gather
+// several exchanges of a command.
+struct ExchangeReport {
   // Why the socket could not be opened or the request not sent; nothing was
   // received then.
-  std::optional<std::string> networkFailure;
-  // The ways that failed while others worked, appended by every exchange.
-  std::vector<std::string> troubles;
-  // When set, follows each exchange and may stop it.
-  ExchangeObserver* observer = nullptr;
-  // When set, every exchange that sent its request appends its times.
-  std::vector<ExchangeTimes>* times = nullptr;
+  std::optional<WayFailure> networkFailure;
+  // The ways that failed while others worked, each told once.
+  std::vector<WayFailure> troubles;
+  std::vector<ExchangeNotice> notices;
+  // One for every exchange that sent its request.
+  std::vector<ExchangeTimes> times;
 };
 
 // Runs one whole exchange: opens the sockets, sends the command with its body
 // to `target`, receives, closes. Returns for CMD_DISCOVER and CMD_REBOOT the
 // number of rows the replies added, for CMD_SET_CONFIG the device's result
 // word (0 for no answer), and -1 for any other command, for which nothing is
-// sent.
+// sent. What else happened is added to `report`.
 int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t command,
-                      std::span<const std::uint8_t> body, ExchangeContext& context);
+                      std::span<const std::uint8_t> body, const ExchangeRequest& request,
+                      ExchangeReport& report);
 
 }  // namespace brindlemoor

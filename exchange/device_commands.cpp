@@ -7,63 +7,48 @@
 #include "exchange/target_address.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
-#include "res/messages.h"
 #include "table/mac_key.h"
 
 namespace brindlemoor {
 namespace {
 
-CommandOutcome Outcome(CommandStatus status, std::string_view message, std::string detail = {}) {
-  return {status, std::string(message), std::move(detail)};
-}
-
-std::string Joined(const std::vector<std::string>& parts, std::string_view separator = "; ") {
-  std::string text;
-  for (const std::string& part : parts) {
-    if (!text.empty()) text += separator;
-    text += part;
-  }
-  return text;
-}
-
 std::string Described(const std::vector<NetworkAdapter>& adapters) {
-  std::vector<std::string> names;
-  for (const NetworkAdapter& adapter : adapters) names.push_back(adapter.Describe());
-  return Joined(names, ", ");
+  std::string names;
+  for (const NetworkAdapter& adapter : adapters)
+    names += (names.empty() ? "" : ", ") + adapter.Describe();
+  return names;
 }
 
-// What the user needs to know besides the outcome: the ways that failed, and
-// for a device that did not answer, that its address is on none of the
-// networks the command went out to, or, where the routes chose the way, on
-// none of this computer's.
-std::string Details(const ExchangeContext& context, std::string_view target, bool answered) {
-  std::vector<std::string> parts = context.troubles;
+// For a device that did not answer: its address is on none of the networks
+// the command went out to, or, where the routes chose the way, on none of
+// this computer's.
+std::optional<OffNetworkTarget> OffNetwork(const ExchangeRequest& request,
+                                           std::string_view target) {
   const auto address = ParseIpv4Text(target);
-  if (!answered && address && *address != kAllOnesAddress) {
-    if (context.adapters.empty()) {
-      if (ClassifyTarget(*address, ListNetworkAdapters()).kind == TargetKind::kRouted)
-        parts.push_back(messages::NotOnAnyAdapterNetwork(target));
-    } else if (std::none_of(
-                   context.adapters.begin(), context.adapters.end(),
-                   [&](const NetworkAdapter& adapter) { return adapter.Contains(*address); })) {
-      parts.push_back(messages::NotOnAdapterNetwork(target, Described(context.adapters)));
-    }
+  if (!address || *address == kAllOnesAddress) return std::nullopt;
+  if (request.adapters.empty()) {
+    if (ClassifyTarget(*address, ListNetworkAdapters()).kind != TargetKind::kRouted)
+      return std::nullopt;
+  } else if (std::any_of(
+                 request.adapters.begin(), request.adapters.end(),
+                 [&](const NetworkAdapter& adapter) { return adapter.Contains(*address); })) {
+    return std::nullopt;
   }
-  return Joined(parts);
+  return OffNetworkTarget{std::string(target), request.adapters};
 }
 
 // Drops the adapters that are down or gone now, telling of each once: a
 // pass goes on through the others.
-void KeepAdaptersStillUp(ExchangeContext& context) {
+void KeepAdaptersStillUp(ExchangeRequest& request, ExchangeReport& report) {
   const std::vector<NetworkAdapter> now = ListNetworkAdapters();
-  std::erase_if(context.adapters, [&](const NetworkAdapter& adapter) {
+  std::erase_if(request.adapters, [&](const NetworkAdapter& adapter) {
     const bool up = std::any_of(now.begin(), now.end(), [&](const NetworkAdapter& current) {
       return current.up && current.name == adapter.name && current.address == adapter.address;
     });
-    const std::string trouble = messages::AdapterDown(adapter.Describe());
-    if (!up && std::find(context.troubles.begin(), context.troubles.end(), trouble) ==
-                   context.troubles.end()) {
-      context.troubles.push_back(trouble);
+    const WayFailure trouble{WayStage::kAdapterDown, 0, adapter};
+    if (!up && std::find(report.troubles.begin(), report.troubles.end(), trouble) ==
+                   report.troubles.end()) {
+      report.troubles.push_back(trouble);
     }
     return !up;
   });
@@ -82,33 +67,51 @@ std::vector<NetworkAdapter> DeviceCommands::WaysTo(std::string_view target,
   return {};
 }
 
+ExchangeRequest DeviceCommands::Request() const {
+  ExchangeRequest request;
+  request.timing = timing_;
+  request.observer = observer_;
+  return request;
+}
+
+CommandOutcome DeviceCommands::Told(CommandStatus status, CommandFacts facts,
+                                    const ExchangeReport& report) const {
+  for (const ExchangeNotice notice : report.notices) notifier_.Notify(words_.notice(notice));
+  if (times_) times_->insert(times_->end(), report.times.begin(), report.times.end());
+  facts.troubles = report.troubles;
+  if (report.networkFailure) facts.networkFailure = report.networkFailure;
+  CommandOutcome outcome{status, std::move(facts), {}, {}};
+  outcome.message = words_.message(status, outcome.facts);
+  outcome.detail = words_.detail(outcome.facts);
+  return outcome;
+}
+
 CommandOutcome DeviceCommands::Scan() {
-  ExchangeContext context = Context();
-  context.adapters = BroadcastAdapters();
+  ExchangeRequest request = Request();
+  ExchangeReport report;
+  request.adapters = BroadcastAdapters();
   // Listed just now, the usable ones are up; chosen ones may not be.
-  if (!chosen_.empty()) KeepAdaptersStillUp(context);
-  if (context.adapters.empty()) {
-    return Outcome(CommandStatus::kNetworkUnusable, messages::kNoUsableAdapter,
-                   Joined(context.troubles));
+  if (!chosen_.empty()) KeepAdaptersStillUp(request, report);
+  if (request.adapters.empty()) report.networkFailure = WayFailure{WayStage::kNoUsableAdapter};
+  std::size_t found = 0;
+  if (!report.networkFailure) {
+    ExchangeRequest firstPass = request;
+    firstPass.clearTableOnceSent = true;
+    found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, firstPass, report);
   }
-  context.clearTableOnceSent = true;
-  int found = SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
-  context.clearTableOnceSent = false;
   const bool stopped = observer_ && observer_->StopRequested();
-  if (!context.networkFailure && !stopped) {
+  if (!report.networkFailure && !stopped) {
     // An adapter may have gone down meanwhile; the others go on.
-    KeepAdaptersStillUp(context);
-    if (!context.adapters.empty()) {
-      found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, context);
+    KeepAdaptersStillUp(request, report);
+    if (!request.adapters.empty()) {
+      found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, request, report);
     }
   }
   // Said once, in place of a count that would only stand for "nothing heard".
-  if (context.networkFailure) {
-    return Outcome(CommandStatus::kNetworkUnusable, *context.networkFailure,
-                   Joined(context.troubles));
-  }
-  return Outcome(CommandStatus::kSuccess, messages::DevicesFound(static_cast<unsigned>(found)),
-                 Joined(context.troubles));
+  CommandFacts facts{CommandKind::kScan};
+  facts.devicesFound = found;
+  return Told(report.networkFailure ? CommandStatus::kNetworkUnusable : CommandStatus::kSuccess,
+              std::move(facts), report);
 }
 
 DeviceSearch DeviceCommands::FindDevice(std::string_view mac) {
@@ -146,28 +149,31 @@ CommandOutcome DeviceCommands::SendSettings(const DeviceRecord& record, std::str
                                             std::optional<SettingsValues> before) {
   const auto encoded = EncodeDeviceRecord(record);
   if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
-    return Outcome(CommandStatus::kRefusedInput, messages::kFormatError,
-                   DescribeOverflow(*overflow));
+    CommandFacts facts{CommandKind::kSet};
+    facts.overflow = *overflow;
+    return Told(CommandStatus::kRefusedInput, std::move(facts), {});
   }
-  ExchangeContext context = Context();
-  context.adapters = WaysTo(target, std::move(through));
-  context.requestedStaticAddress = ParseIpv4Text(record.staticIp);
+  ExchangeRequest request = Request();
+  ExchangeReport report;
+  request.adapters = WaysTo(target, std::move(through));
+  request.requestedStaticAddress = ParseIpv4Text(record.staticIp);
   const ChangeFacts change{
       ChangeAction::kSet,
-      Described(context.adapters),
+      Described(request.adapters),
       std::string(target),
       record.macAddress,
       std::move(before),
       SettingsValues{record.serialNumber, std::to_string(record.dhcpMode), record.staticIp}};
   if (recorder_) recorder_->Intent(change, notifier_);
-  const int result =
-      SendDeviceCommand(table_, target, CMD_SET_CONFIG, std::get<RecordBytes>(encoded), context);
-  const CommandOutcome outcome =
-      context.networkFailure
-          ? Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure)
-      : result != 0
-          ? Outcome(CommandStatus::kSuccess, messages::kSuccess, Details(context, target, true))
-          : Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  const int result = SendDeviceCommand(table_, target, CMD_SET_CONFIG,
+                                       std::get<RecordBytes>(encoded), request, report);
+  CommandFacts facts{CommandKind::kSet};
+  CommandStatus status = CommandStatus::kNetworkUnusable;
+  if (!report.networkFailure) {
+    status = result != 0 ? CommandStatus::kSuccess : CommandStatus::kFailed;
+    if (result == 0) facts.offNetwork = OffNetwork(request, target);
+  }
+  const CommandOutcome outcome = Told(status, std::move(facts), report);
   RecordOutcome(change, outcome, ChangeStatus::kRefusedOrNoAnswer);
   return outcome;
 }
@@ -177,37 +183,35 @@ CommandOutcome DeviceCommands::RebootDevice(std::string_view target,
                                             std::vector<NetworkAdapter> through) {
   ReplyWatch watch;
   if (mac) watch.awaited.mac = std::string(*mac);
-  ExchangeContext context = Context();
-  context.adapters = WaysTo(target, std::move(through));
-  context.watch = &watch;
+  ExchangeRequest request = Request();
+  ExchangeReport report;
+  request.adapters = WaysTo(target, std::move(through));
+  request.watch = &watch;
   const ChangeFacts change{
-      ChangeAction::kReboot, Described(context.adapters),
+      ChangeAction::kReboot, Described(request.adapters),
       std::string(target),   mac ? std::optional<std::string>(*mac) : std::nullopt,
       std::nullopt,          std::nullopt};
   if (recorder_) recorder_->Intent(change, notifier_);
-  SendDeviceCommand(table_, target, CMD_REBOOT, {}, context);
-  const CommandOutcome outcome = RebootOutcome(context, watch, target, mac);
+  SendDeviceCommand(table_, target, CMD_REBOOT, {}, request, report);
+  const CommandOutcome outcome = RebootOutcome(request, report, watch, target, mac);
   RecordOutcome(change, outcome, ChangeStatus::kNoAnswer);
   return outcome;
 }
 
-CommandOutcome DeviceCommands::RebootOutcome(const ExchangeContext& context,
-                                             const ReplyWatch& watch, std::string_view target,
-                                             std::optional<std::string_view> mac) {
-  if (context.networkFailure) {
-    return Outcome(CommandStatus::kNetworkUnusable, messages::kFail, *context.networkFailure);
-  }
-  if (watch.answered) {
-    return Outcome(CommandStatus::kSuccess, messages::kRebootSuccess,
-                   Details(context, target, true));
-  }
+CommandOutcome DeviceCommands::RebootOutcome(const ExchangeRequest& request,
+                                             const ExchangeReport& report, const ReplyWatch& watch,
+                                             std::string_view target,
+                                             std::optional<std::string_view> mac) const {
+  CommandFacts facts{CommandKind::kReboot};
+  if (report.networkFailure) return Told(CommandStatus::kNetworkUnusable, std::move(facts), report);
+  if (watch.answered) return Told(CommandStatus::kSuccess, std::move(facts), report);
   if (watch.otherMac && mac) {
-    std::string detail = messages::AnotherDeviceAnswered(target, *watch.otherMac, *mac);
-    if (const std::string more = Details(context, target, true); !more.empty())
-      detail += "; " + more;
-    return Outcome(CommandStatus::kFailed, messages::kFail, std::move(detail));
+    facts.otherDevice =
+        OtherDeviceAnswered{std::string(target), *watch.otherMac, std::string(*mac)};
+  } else {
+    facts.offNetwork = OffNetwork(request, target);
   }
-  return Outcome(CommandStatus::kFailed, messages::kFail, Details(context, target, false));
+  return Told(CommandStatus::kFailed, std::move(facts), report);
 }
 
 void DeviceCommands::RecordOutcome(const ChangeFacts& facts, const CommandOutcome& outcome,

@@ -37,8 +37,10 @@ struct DeviceSearch {
 // with what, and what it tells the user.
 class DeviceCommands {
  public:
-  DeviceCommands(DeviceTable& table, Notifier& notifier, ExchangeTiming timing = {})
-      : table_(table), notifier_(notifier), timing_(timing) {}
+  // Outcomes and notices are told in `words`.
+  DeviceCommands(DeviceTable& table, Notifier& notifier, const CommandWords& words,
+                 ExchangeTiming timing = {})
+      : table_(table), notifier_(notifier), words_(words), timing_(timing) {}
 
   // Runs two discovery passes into a fresh list, out of every adapter that
   // can broadcast (or those chosen); reports how many devices were listed.
@@ -92,12 +94,11 @@ class DeviceCommands {
   void RecordChanges(ChangeRecorder* recorder) { recorder_ = recorder; }
 
  private:
-  ExchangeContext Context() const {
-    ExchangeContext context(notifier_, timing_);
-    context.times = times_;
-    context.observer = observer_;
-    return context;
-  }
+  // A request with the timing and observer every exchange of these commands has.
+  ExchangeRequest Request() const;
+  // The outcome of `facts` and `report` in words; tells the notices of the
+  // report and keeps its times.
+  CommandOutcome Told(CommandStatus status, CommandFacts facts, const ExchangeReport& report) const;
   // The adapters a broadcast goes out of: those chosen, or every one that can
   // broadcast right now.
   std::vector<NetworkAdapter> BroadcastAdapters() const;
@@ -105,8 +106,9 @@ class DeviceCommands {
   std::vector<NetworkAdapter> WaysTo(std::string_view target,
                                      std::vector<NetworkAdapter> through) const;
   // What a reboot exchange came to, for the user.
-  static CommandOutcome RebootOutcome(const ExchangeContext& context, const ReplyWatch& watch,
-                                      std::string_view target, std::optional<std::string_view> mac);
+  CommandOutcome RebootOutcome(const ExchangeRequest& request, const ExchangeReport& report,
+                               const ReplyWatch& watch, std::string_view target,
+                               std::optional<std::string_view> mac) const;
   // Tells the recorder how a change ended; a failure that is neither the
   // network's nor a stop is `failed`.
   void RecordOutcome(const ChangeFacts& facts, const CommandOutcome& outcome,
@@ -114,6 +116,7 @@ class DeviceCommands {
 
   DeviceTable& table_;
   Notifier& notifier_;
+  const CommandWords& words_;
   ExchangeTiming timing_;
   std::vector<ExchangeTimes>* times_ = nullptr;
   ExchangeObserver* observer_ = nullptr;

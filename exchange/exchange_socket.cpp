@@ -7,12 +7,16 @@
 
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
-#include "res/messages.h"
 
 namespace brindlemoor {
-std::optional<std::string> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
-                                              bool broadcast, int* grantedBuffer) {
-  if (!socket.Open()) return "Cannot create a UDP socket: " + LastSocketError();
+std::optional<WayFailure> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
+                                             bool broadcast, int* grantedBuffer) {
+  WayFailure failure;
+  if (adapter) failure.adapter = *adapter;
+  if (!socket.Open()) {
+    failure.systemError = LastSocketErrorCode();
+    return failure;
+  }
   if (broadcast) socket.EnableBroadcast();
   // Without it a unicast follows the routes, which may lead out of another
   // adapter than the one the device was found through. Older systems lack
@@ -21,23 +25,19 @@ std::optional<std::string> OpenExchangeSocket(UdpSocket& socket, const NetworkAd
   const int granted = socket.EnlargeReceiveBuffer(kReceiveBufferRequest);
   if (grantedBuffer) *grantedBuffer = granted;
   if (!socket.Bind({adapter ? adapter->address : 0, LOCAL_PORT})) {
-    const std::string reason = LastSocketError();
+    failure.stage = WayStage::kBind;
+    failure.systemError = LastSocketErrorCode();
     socket.Close();
-    return "Cannot listen on UDP port " + std::to_string(LOCAL_PORT) + ": " + reason;
+    return failure;
   }
   return std::nullopt;
 }
 
-CNetProcApp::CNetProcApp(Notifier& notifier, ExchangeTiming timing)
-    : notifier_(notifier), timing_(timing) {
-  if (!library_.Started()) notifier_.Notify(messages::kSocketLibraryError);
+CNetProcApp::CNetProcApp(ExchangeTiming timing) : timing_(timing) {
+  if (!library_.Started()) notices_.push_back(ExchangeNotice::kSocketLibraryNotStarted);
 }
 
-std::string CNetProcApp::Through(const Way& way) {
-  return way.adapter ? " through " + way.adapter->Describe() : "";
-}
-
-std::optional<std::string> CNetProcApp::OpenWay(Way& way) {
+std::optional<WayFailure> CNetProcApp::OpenWay(Way& way) {
   int granted = 0;
   auto failure =
       OpenExchangeSocket(way.socket, way.adapter ? &*way.adapter : nullptr, broadcast_, &granted);
@@ -58,15 +58,15 @@ bool CNetProcApp::OpenEndpoint(std::string_view target,
   } else {
     for (const NetworkAdapter& adapter : adapters) ways_.push_back({UdpSocket(), adapter});
   }
-  std::vector<std::string> failures;
+  std::vector<WayFailure> failures;
   for (Way& way : ways_) {
-    if (const auto failure = OpenWay(way)) failures.push_back(*failure + Through(way));
+    if (auto failure = OpenWay(way)) failures.push_back(std::move(*failure));
   }
   std::erase_if(ways_, [](const Way& way) { return !way.socket.IsOpen(); });
   if (ways_.empty()) {
     // Every way failed alike (the port is taken, say): the first tells why.
     failure_ = failures.front();
-    if (adapters.size() > 1) failure_.resize(failure_.find(" through "));
+    if (adapters.size() > 1) failure_.adapter.reset();
     return false;
   }
   troubles_.insert(troubles_.end(), failures.begin(), failures.end());
@@ -75,11 +75,11 @@ bool CNetProcApp::OpenEndpoint(std::string_view target,
 
 bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
   const bool isAddress = broadcast_ || ParseIpv4Text(target_).has_value();
-  std::vector<std::string> failures;
+  std::vector<WayFailure> failures;
   for (Way& way : ways_) {
     if (way.socket.SendTo(datagram, remote_)) continue;
-    failures.push_back("Cannot send to " + target_ + Through(way) + ": " +
-                       (isAddress ? LastSocketError() : "not an IPv4 address"));
+    failures.push_back(
+        {WayStage::kSend, isAddress ? LastSocketErrorCode() : 0, way.adapter, target_, isAddress});
   }
   if (failures.size() < ways_.size()) {
     troubles_.insert(troubles_.end(), failures.begin(), failures.end());
@@ -98,7 +98,7 @@ void CNetProcApp::ReceiveUntilSilence(const ReplyHandler& handler) {
   std::vector<UdpSocket*> sockets;
   for (Way& way : ways_) sockets.push_back(&way.socket);
   ReceiveLoop loop(std::move(sockets));
-  if (!loop.AllNonBlocking()) notifier_.Notify(messages::kSettingFailed);
+  if (!loop.AllNonBlocking()) notices_.push_back(ExchangeNotice::kNonBlockingRefused);
 
   const auto start = Clock::now();
   const auto bound = start + timing_.overallBound;

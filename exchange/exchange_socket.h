@@ -10,10 +10,10 @@
 #include <vector>
 
 #include "exchange/exchange_observer.h"
-#include "exchange/notifier.h"
 #include "exchange/receive_loop.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
+#include "exchange/way_failure.h"
 #include "network/network_adapters.h"
 #include "protocol/packet.h"
 #include "table/device_table.h"
@@ -29,8 +29,8 @@ inline constexpr int kReceiveBufferRequest = 8 << 20;
 // on the adapter's address and, unless it is to `broadcast`, its unicasts kept
 // on that adapter. Returns why it failed, with the socket closed again;
 // `grantedBuffer`, where given, hears the receive buffer's size.
-std::optional<std::string> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
-                                              bool broadcast, int* grantedBuffer = nullptr);
+std::optional<WayFailure> OpenExchangeSocket(UdpSocket& socket, const NetworkAdapter* adapter,
+                                             bool broadcast, int* grantedBuffer = nullptr);
 
 struct ExchangeTiming {
   // A receive loop ends after this long without a reply of its exchange...
@@ -50,7 +50,7 @@ struct ExchangeTiming {
 // any of them.
 class CNetProcApp {
  public:
-  explicit CNetProcApp(Notifier& notifier, ExchangeTiming timing = {});
+  explicit CNetProcApp(ExchangeTiming timing = {});
   virtual ~CNetProcApp() = default;
   CNetProcApp(const CNetProcApp&) = delete;
   CNetProcApp& operator=(const CNetProcApp&) = delete;
@@ -65,10 +65,12 @@ class CNetProcApp {
   // succeeds, since nothing can answer then; Failure() says why.
   bool Send(std::span<const std::uint8_t> datagram);
 
-  // Why OpenEndpoint or Send failed, in words for the user.
-  const std::string& Failure() const { return failure_; }
-  // The ways that failed while others worked, one text each.
-  const std::vector<std::string>& Troubles() const { return troubles_; }
+  // Why OpenEndpoint or Send failed.
+  const WayFailure& Failure() const { return failure_; }
+  // The ways that failed while others worked.
+  const std::vector<WayFailure>& Troubles() const { return troubles_; }
+  // What the user must be told of besides the result, in the order it came.
+  const std::vector<ExchangeNotice>& Notices() const { return notices_; }
 
   // Hands every discovery reply to the table; returns how many rows it added.
   int CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch = nullptr);
@@ -99,13 +101,10 @@ class CNetProcApp {
     UdpSocket socket;
     std::optional<NetworkAdapter> adapter;
   };
-  // Opens and binds one way; the reason in words when it cannot.
-  std::optional<std::string> OpenWay(Way& way);
-  // "" for the routes' way, " through NAME (ADDRESS/PREFIX)" for an adapter's.
-  static std::string Through(const Way& way);
+  // Opens and binds one way; why when it cannot.
+  std::optional<WayFailure> OpenWay(Way& way);
 
   SocketLibrary library_;
-  Notifier& notifier_;
   ExchangeObserver* observer_ = nullptr;
   ExchangeTiming timing_;
   std::string target_;
@@ -113,8 +112,9 @@ class CNetProcApp {
   bool broadcast_ = false;
   int receiveBufferBytes_ = 0;
   std::optional<std::chrono::steady_clock::time_point> lastReply_;
-  std::string failure_;
-  std::vector<std::string> troubles_;
+  WayFailure failure_;
+  std::vector<WayFailure> troubles_;
+  std::vector<ExchangeNotice> notices_;
   std::vector<Way> ways_;
 };
 

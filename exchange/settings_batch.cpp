@@ -20,15 +20,12 @@ using Clock = std::chrono::steady_clock;
 struct Way {
   std::optional<NetworkAdapter> adapter;
   UdpSocket socket;
-  std::string failure;  // why it could not be opened; empty when open
+  std::optional<WayFailure> failure;  // why it could not be opened
 };
 
-std::string OpenWay(Way& way) {
-  const NetworkAdapter* adapter = way.adapter ? &*way.adapter : nullptr;
-  auto failure = OpenExchangeSocket(way.socket, adapter, /*broadcast=*/false);
-  if (!failure) return {};
-  if (adapter) *failure += " through " + adapter->Describe();
-  return *failure;
+std::optional<WayFailure> OpenWay(Way& way) {
+  return OpenExchangeSocket(way.socket, way.adapter ? &*way.adapter : nullptr,
+                            /*broadcast=*/false);
 }
 
 // An address as heard through one way.
@@ -49,7 +46,7 @@ class Batch {
         attempts_(deliveries.size(), 0) {}
 
   // False with `failure` set when no way could be opened.
-  bool Open(std::string& failure) {
+  bool Open(std::optional<WayFailure>& failure) {
     for (std::size_t i = 0; i < deliveries_.size(); ++i) {
       const auto& adapter = deliveries_[i].adapter;
       auto way = std::find_if(ways_.begin(), ways_.end(),
@@ -149,7 +146,8 @@ class Batch {
     deadline_[i] = Clock::now() + options_.silence;
     const auto request = EncodePacket(CMD_SET_CONFIG, deliveries_[i].record);
     if (!ways_[wayOf_[i]].socket.SendTo(request, {deliveries_[i].target, DEVICE_PORT})) {
-      Settle(i, {DeliveryResult::kNotSent, "Cannot send: " + LastSocketError()});
+      // Sent to the device's own address through its own way: nothing more to name.
+      Settle(i, {DeliveryResult::kNotSent, WayFailure{WayStage::kSend, LastSocketErrorCode()}});
     }
   }
 
@@ -207,7 +205,7 @@ class Batch {
 std::vector<DeliveryOutcome> DeliverSettings(std::span<const SettingsDelivery> deliveries,
                                              const SettingsBatchOptions& options,
                                              const std::function<void(std::size_t)>& progress,
-                                             std::string& failure) {
+                                             std::optional<WayFailure>& failure) {
   SocketLibrary library;
   Batch batch(deliveries, options, progress);
   if (!batch.Open(failure)) return std::vector<DeliveryOutcome>(deliveries.size());

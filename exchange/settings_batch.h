@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/way_failure.h"
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
 
@@ -35,7 +36,7 @@ enum class DeliveryResult {
 
 struct DeliveryOutcome {
   DeliveryResult result = DeliveryResult::kNotSent;
-  std::string detail;  // why it was not sent
+  std::optional<WayFailure> failure;  // why it was not sent
 };
 
 struct SettingsBatchOptions {
@@ -64,6 +65,6 @@ struct SettingsBatchOptions {
 std::vector<DeliveryOutcome> DeliverSettings(std::span<const SettingsDelivery> deliveries,
                                              const SettingsBatchOptions& options,
                                              const std::function<void(std::size_t)>& progress,
-                                             std::string& failure);
+                                             std::optional<WayFailure>& failure);
 
 }  // namespace brindlemoor

@@ -7,9 +7,6 @@
 #ifdef _WIN32
 #include <winsock2.h>
 #include <ws2tcpip.h>
-
-#include "res/messages.h"
-#include "res/system_words.h"
 #else
 #include <arpa/inet.h>
 #include <fcntl.h>
@@ -18,7 +15,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 #include <cerrno>
-#include <cstring>
 #endif
 
 namespace brindlemoor {
@@ -48,10 +44,7 @@ SocketLibrary::SocketLibrary() {
 // One cleanup per start-up attempt, whether or not it succeeded.
 SocketLibrary::~SocketLibrary() { WSACleanup(); }
 
-std::string LastSocketError() {
-  const int code = WSAGetLastError();
-  return messages::SocketError(SystemErrorWords(static_cast<unsigned long>(code)), code);
-}
+int LastSocketErrorCode() { return WSAGetLastError(); }
 
 void UdpSocket::Close() {
   if (handle_ != kNoSocket) closesocket(handle_);
@@ -110,7 +103,7 @@ UdpSocket::Receive UdpSocket::ReceiveFrom(std::span<std::uint8_t> buffer, Datagr
 SocketLibrary::SocketLibrary() : started_(true) {}
 SocketLibrary::~SocketLibrary() = default;
 
-std::string LastSocketError() { return std::strerror(errno); }
+int LastSocketErrorCode() { return errno; }
 
 void UdpSocket::Close() {
   if (handle_ != kNoSocket) ::close(handle_);

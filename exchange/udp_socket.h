@@ -30,8 +30,9 @@ class SocketLibrary {
   bool started_ = false;
 };
 
-// The text of the last socket error of this thread.
-std::string LastSocketError();
+// The number of the last socket error of this thread: errno, or
+// WSAGetLastError on Windows.
+int LastSocketErrorCode();
 
 #ifdef _WIN32
 using NativeSocket = std::uintptr_t;

@@ -10,10 +10,8 @@
 #include "exchange/exchange_observer.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
-#include "res/messages.h"
 #include "table/device_table.h"
 #include "table/mac_key.h"
-#include "text/cp936_text.h"
 
 namespace brindlemoor {
 namespace {
@@ -29,24 +27,22 @@ MacRows RowsByMac(const DeviceTable& table) {
   return rows;
 }
 
-// Why a line cannot choose among the devices answering with its MAC: each
-// by its live address and adapter, and how to choose.
-std::string SeveralDevices(const DeviceTable& table, const std::vector<std::size_t>& rows,
-                           std::string_view mac) {
-  std::vector<std::string> devices;
+// A line that cannot choose among the devices answering with its MAC: each
+// by its live address and adapter, and whether the adapter tells them apart.
+SharedMac SeveralDevices(const DeviceTable& table, const std::vector<std::size_t>& rows,
+                         const PlannedDevice& planned) {
+  SharedMac shared{planned.line, planned.mac, {}, false};
   std::vector<std::string> adapters;
   for (const std::size_t row : rows) {
     const NetworkAdapter* adapter = table.AdapterOf(row);
     adapters.push_back(adapter ? adapter->Describe() : "");
-    devices.push_back(messages::DeviceThrough(table.Cell(row, kColumnLiveIp), adapters.back()));
+    shared.devices.push_back({table.Cell(row, kColumnLiveIp), adapters.back()});
   }
-  // In an order of their own, not that of the replies.
-  std::sort(devices.begin(), devices.end());
   // --adapter tells them apart only when each came through one of its own.
   std::sort(adapters.begin(), adapters.end());
-  const bool apart = !adapters.front().empty() &&
-                     std::adjacent_find(adapters.begin(), adapters.end()) == adapters.end();
-  return messages::MacOfSeveralDevices(mac, devices, apart);
+  shared.adapterChooses = !adapters.front().empty() &&
+                          std::adjacent_find(adapters.begin(), adapters.end()) == adapters.end();
+  return shared;
 }
 
 // Those of `rows` found through `adapter`: a device does not move to another
@@ -69,11 +65,6 @@ DeviceValues ValuesOf(const DeviceTable& table, std::size_t row) {
           table.Cell(row, kColumnStaticIp)};
 }
 
-std::string Shown(const DeviceValues& values) {
-  return "SN " + Cp936ToUtf8(values.serialNumber) + ", DHCP " + values.dhcp + ", STATIC IP " +
-         Cp936ToUtf8(values.staticIp);
-}
-
 // Lets a scan end as soon as the run is asked to stop.
 class StopWatcher : public ExchangeObserver {
  public:
@@ -85,17 +76,21 @@ class StopWatcher : public ExchangeObserver {
   const std::function<bool()>& stopRequested_;
 };
 
-// Scans into `table`; the failure when the network cannot be used.
-std::optional<std::string> ScanInto(DeviceTable& table, const ApplyOptions& options,
-                                    Notifier& notifier, std::string& troubles) {
-  DeviceCommands commands(table, notifier, options.timing);
+// Scans into `table`, adding the ways that failed to `troubles`; the failure
+// when the network cannot be used.
+std::optional<WayFailure> ScanInto(DeviceTable& table, const ApplyOptions& options,
+                                   Notifier& notifier, const ApplyWords& words,
+                                   std::vector<WayFailure>& troubles) {
+  DeviceCommands commands(table, notifier, words.command, options.timing);
   commands.ChooseAdapters(options.adapters);
   StopWatcher watcher(options.stopRequested);
   commands.Observe(&watcher);
   const CommandOutcome outcome = commands.Scan();
-  if (!outcome.detail.empty() && troubles.find(outcome.detail) == std::string::npos)
-    troubles += (troubles.empty() ? "" : "; ") + outcome.detail;
-  if (outcome.status == CommandStatus::kNetworkUnusable) return outcome.message;
+  for (const WayFailure& trouble : outcome.facts.troubles) {
+    if (std::find(troubles.begin(), troubles.end(), trouble) == troubles.end())
+      troubles.push_back(trouble);
+  }
+  if (outcome.status == CommandStatus::kNetworkUnusable) return outcome.facts.networkFailure;
   return std::nullopt;
 }
 
@@ -130,25 +125,130 @@ SettingsValues Settings(const DeviceValues& values) {
 }
 
 // How a delivery ended for the record of the change.
-ChangeResult ChangeResultOf(const DeviceApplication& device, DeliveryResult delivery) {
-  if (device.result == ApplyResult::kChanged) return {ChangeStatus::kSuccess, device.detail};
+ChangeStatus ChangeStatusOf(const DeviceApplication& device, DeliveryResult delivery) {
+  if (device.result == ApplyResult::kChanged) return ChangeStatus::kSuccess;
   switch (delivery) {
     case DeliveryResult::kRefused:
-      return {ChangeStatus::kRefused, device.detail};
+      return ChangeStatus::kRefused;
     case DeliveryResult::kNoAnswer:
-      return {ChangeStatus::kNoAnswer, device.detail};
+      return ChangeStatus::kNoAnswer;
     case DeliveryResult::kNotSent:
-      return {ChangeStatus::kNotSent, device.detail};
+      return ChangeStatus::kNotSent;
     case DeliveryResult::kInterrupted:
-      return {ChangeStatus::kInterrupted, device.detail};
+      return ChangeStatus::kInterrupted;
     case DeliveryResult::kAccepted:
       break;
   }
-  return {ChangeStatus::kNotVerified, device.detail};
+  return ChangeStatus::kNotVerified;
 }
 
 void Report(ApplyProgress* progress, ApplyStage stage, std::size_t done, std::size_t total) {
   if (progress) progress->OnProgress(stage, done, total);
+}
+
+// The devices of the plan that are to be sent their settings, each with its
+// delivery and the change it makes.
+struct Matched {
+  std::vector<SettingsDelivery> deliveries;
+  std::vector<std::size_t> deviceOf;  // the index in the run of each delivery's device
+  std::vector<ChangeFacts> changes;   // one per delivery
+};
+
+// Finds each device of the plan among the rows of `found` by its MAC and
+// settles those that need nothing sent (not found, as asked already, or
+// asking what cannot be sent); the others get a delivery. A MAC shown by
+// several rows is refused.
+Matched MatchPlanToDevices(ApplyRun& run, const DeviceTable& found) {
+  Matched matched;
+  const auto rowsByMac = RowsByMac(found);
+  for (std::size_t i = 0; i < run.devices.size(); ++i) {
+    DeviceApplication& device = run.devices[i];
+    const auto rows = rowsByMac.find(MacKey(device.planned.mac));
+    if (rows == rowsByMac.end()) continue;  // not found
+    if (rows->second.size() > 1) {
+      run.refusals.push_back(SeveralDevices(found, rows->second, device.planned));
+      continue;
+    }
+    const std::size_t row = rows->second.front();
+    device.before = ValuesOf(found, row);
+    device.liveIp = found.Cell(row, kColumnLiveIp);
+    const NetworkAdapter* adapter = found.AdapterOf(row);
+    if (adapter) device.adapter = adapter->Describe();
+    device.asked = AskedOf(device.planned, *device.before, device.why.refusal);
+    if (!device.asked) {
+      device.result = ApplyResult::kFailed;
+      device.why.kind = ApplyWhy::Kind::kValueRefused;
+      continue;
+    }
+    device.why.refusal.clear();
+    if (*device.before == *device.asked) {
+      device.result = ApplyResult::kAlreadyAsAsked;
+      continue;
+    }
+    // A mode the device shows but the tool never sends, kept by the plan.
+    if (const CellArgument dhcp = ReadCellArgument(kColumnDhcp, device.asked->dhcp);
+        !dhcp.cellText) {
+      device.result = ApplyResult::kFailed;
+      device.why.kind = ApplyWhy::Kind::kDhcpNotSendable;
+      device.why.refusal = dhcp.refusal;
+      continue;
+    }
+    DeviceRecord record;
+    record.serialNumber = device.asked->serialNumber;
+    record.dhcpMode = DeviceTable::DhcpModeOf(device.asked->dhcp);
+    record.staticIp = device.asked->staticIp;
+    // The device's own MAC text, exactly as it sent it.
+    record.macAddress = found.Cell(row, kColumnMac);
+    const auto encoded = EncodeDeviceRecord(record);
+    if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
+      device.result = ApplyResult::kFailed;
+      device.why.kind = ApplyWhy::Kind::kTooLong;
+      device.why.overflow = *overflow;
+      continue;
+    }
+    device.result = ApplyResult::kWouldChange;
+    SettingsDelivery delivery;
+    delivery.record = std::get<RecordBytes>(encoded);
+    delivery.target = ParseIpv4Text(device.liveIp).value_or(0);
+    delivery.requestedStaticAddress = ParseIpv4Text(record.staticIp);
+    if (adapter) delivery.adapter = *adapter;
+    matched.deliveries.push_back(std::move(delivery));
+    matched.deviceOf.push_back(i);
+    matched.changes.push_back({ChangeAction::kApply, device.adapter, device.liveIp,
+                               record.macAddress, Settings(*device.before),
+                               Settings(*device.asked)});
+  }
+  return matched;
+}
+
+// Sends the matched devices their settings through settings_batch. When the
+// network cannot be used at all, each is settled as not sent and nothing
+// is returned.
+std::optional<std::vector<DeliveryOutcome>> DeliverMatched(ApplyRun& run, const Matched& matched,
+                                                           const ApplyOptions& options,
+                                                           ApplyProgress* progress) {
+  const std::size_t total = matched.deliveries.size();
+  Report(progress, ApplyStage::kSending, 0, total);
+  std::optional<WayFailure> failure;
+  SettingsBatchOptions batch = options.batch;
+  batch.stopRequested = options.stopRequested;
+  std::vector<DeliveryOutcome> outcomes = DeliverSettings(
+      matched.deliveries, batch,
+      [&](std::size_t done) { Report(progress, ApplyStage::kSending, done, total); }, failure);
+  if (!failure) return outcomes;
+  run.networkFailure = failure;
+  for (const std::size_t i : matched.deviceOf) {
+    run.devices[i].result = ApplyResult::kFailed;
+    run.devices[i].why.kind = ApplyWhy::Kind::kNothingSent;
+  }
+  return std::nullopt;
+}
+
+ApplyWhy NotSent(const std::optional<WayFailure>& failure) {
+  ApplyWhy why;
+  why.kind = ApplyWhy::Kind::kNotSent;
+  why.failure = failure;
+  return why;
 }
 
 // What a delivery came to when the run stopped before the check scan.
@@ -162,23 +262,95 @@ void SettleUnchecked(DeviceApplication& device, const DeliveryOutcome& outcome) 
       return;
     case DeliveryResult::kRefused:
       device.result = ApplyResult::kFailed;
-      device.detail = "the device refused the settings";
+      device.why.kind = ApplyWhy::Kind::kRefused;
       return;
     case DeliveryResult::kNoAnswer:
       device.result = ApplyResult::kFailed;
-      device.detail = "no answer; interrupted before the check scan";
+      device.why.kind = ApplyWhy::Kind::kNoAnswerInterrupted;
       return;
     case DeliveryResult::kNotSent:
       break;
   }
   device.result = ApplyResult::kFailed;
-  device.detail = outcome.detail;
+  device.why = NotSent(outcome.failure);
+}
+
+// What a delivery came to by the check scan `after` (or its failure): a
+// device whose answer was lost counts as changed when it shows the values
+// asked for.
+void SettleChecked(DeviceApplication& device, const DeliveryOutcome& outcome,
+                   const SettingsDelivery& delivery, const DeviceTable& after,
+                   const MacRows& rowsAfter, const std::optional<WayFailure>& scanFailure) {
+  device.result = ApplyResult::kFailed;
+  switch (outcome.result) {
+    case DeliveryResult::kRefused:
+      device.why.kind = ApplyWhy::Kind::kRefused;
+      return;
+    case DeliveryResult::kNotSent:
+    case DeliveryResult::kInterrupted:  // not without a stop, which is settled unchecked
+      device.why = NotSent(outcome.failure);
+      return;
+    case DeliveryResult::kAccepted:
+    case DeliveryResult::kNoAnswer:
+      break;
+  }
+  device.why.answered = outcome.result == DeliveryResult::kAccepted;
+  const auto rows = RowsThrough(after, rowsAfter, device.planned.mac, delivery.adapter);
+  if (scanFailure) {
+    device.why.kind = ApplyWhy::Kind::kUncheckable;
+    device.why.failure = scanFailure;
+  } else if (rows.empty()) {
+    device.why.kind = ApplyWhy::Kind::kNotSeenAfter;
+  } else if (rows.size() > 1) {
+    device.why.kind = ApplyWhy::Kind::kSeveralAfter;
+    device.why.devicesAfter = rows.size();
+  } else {
+    device.after = ValuesOf(after, rows.front());
+    if (*device.after != device.asked) {
+      device.why.kind = ApplyWhy::Kind::kReportsOther;
+    } else {
+      device.result = ApplyResult::kChanged;
+      if (!device.why.answered) device.why.kind = ApplyWhy::Kind::kTookEffectUnanswered;
+    }
+  }
+}
+
+// Scans again, unless a stop was asked for, and settles each delivery by
+// what the scan shows; a check scan cut short proves nothing either way.
+void VerifyDelivered(ApplyRun& run, const Matched& matched,
+                     const std::vector<DeliveryOutcome>& outcomes, const ApplyOptions& options,
+                     Notifier& notifier, const ApplyWords& words, ApplyProgress* progress) {
+  const auto stopRequested = [&] { return options.stopRequested && options.stopRequested(); };
+  DeviceTable after;
+  std::optional<WayFailure> scanFailure;
+  if (!stopRequested()) {
+    Report(progress, ApplyStage::kVerifying, 0, 0);
+    scanFailure = ScanInto(after, options, notifier, words, run.troubles);
+  }
+  run.interrupted = stopRequested();
+  const auto rowsAfter = RowsByMac(after);
+  for (std::size_t d = 0; d < matched.deviceOf.size(); ++d) {
+    DeviceApplication& device = run.devices[matched.deviceOf[d]];
+    if (run.interrupted) {
+      SettleUnchecked(device, outcomes[d]);
+    } else {
+      SettleChecked(device, outcomes[d], matched.deliveries[d], after, rowsAfter, scanFailure);
+    }
+  }
+}
+
+// Tells the recorder how each change ended, by `resultOf` its delivery.
+void RecordOutcomes(const ApplyOptions& options, const Matched& matched, Notifier& notifier,
+                    const std::function<ChangeResult(std::size_t)>& resultOf) {
+  if (!options.recorder) return;
+  for (std::size_t d = 0; d < matched.changes.size(); ++d)
+    options.recorder->Outcome(matched.changes[d], resultOf(d), notifier);
 }
 
 }  // namespace
 
 ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& options,
-                   Notifier& notifier, ApplyProgress* progress) {
+                   Notifier& notifier, const ApplyWords& words, ApplyProgress* progress) {
   ApplyRun run;
   for (const PlannedDevice& planned : plan) {
     DeviceApplication device;
@@ -192,158 +364,37 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
 
   Report(progress, ApplyStage::kScanning, 0, 0);
   DeviceTable found;
-  run.networkFailure = ScanInto(found, options, notifier, run.troubles);
+  run.networkFailure = ScanInto(found, options, notifier, words, run.troubles);
   if (run.networkFailure) return run;
-  const auto stopRequested = [&] { return options.stopRequested && options.stopRequested(); };
-  if (stopRequested()) {
+  if (options.stopRequested && options.stopRequested()) {
     // The scan was cut short: no device is sent anything.
     run.interrupted = true;
     for (DeviceApplication& device : run.devices) device.result = ApplyResult::kInterrupted;
     return run;
   }
 
-  // Who gets which record, and through which adapter.
-  std::vector<SettingsDelivery> deliveries;
-  std::vector<std::size_t> deliveredDevice;
-  std::vector<ChangeFacts> changes;  // one per delivery
-  const auto rowsByMac = RowsByMac(found);
-  for (std::size_t i = 0; i < run.devices.size(); ++i) {
-    DeviceApplication& device = run.devices[i];
-    const auto rows = rowsByMac.find(MacKey(device.planned.mac));
-    if (rows == rowsByMac.end()) continue;  // not found
-    if (rows->second.size() > 1) {
-      run.refusals.push_back(
-          {device.planned.line, SeveralDevices(found, rows->second, device.planned.mac)});
-      continue;
-    }
-    const std::size_t row = rows->second.front();
-    device.before = ValuesOf(found, row);
-    device.liveIp = found.Cell(row, kColumnLiveIp);
-    const NetworkAdapter* adapter = found.AdapterOf(row);
-    if (adapter) device.adapter = adapter->Describe();
-    device.asked = AskedOf(device.planned, *device.before, device.detail);
-    if (!device.asked) {
-      device.result = ApplyResult::kFailed;
-      continue;
-    }
-    if (*device.before == *device.asked) {
-      device.result = ApplyResult::kAlreadyAsAsked;
-      continue;
-    }
-    // A mode the device shows but the tool never sends, kept by the plan.
-    if (const CellArgument dhcp = ReadCellArgument(kColumnDhcp, device.asked->dhcp);
-        !dhcp.cellText) {
-      device.result = ApplyResult::kFailed;
-      device.detail = "DHCP " + dhcp.refusal + " to be sent, not " + device.asked->dhcp;
-      continue;
-    }
-    DeviceRecord record;
-    record.serialNumber = device.asked->serialNumber;
-    record.dhcpMode = DeviceTable::DhcpModeOf(device.asked->dhcp);
-    record.staticIp = device.asked->staticIp;
-    // The device's own MAC text, exactly as it sent it.
-    record.macAddress = found.Cell(row, kColumnMac);
-    const auto encoded = EncodeDeviceRecord(record);
-    if (const auto* overflow = std::get_if<FieldOverflow>(&encoded)) {
-      device.result = ApplyResult::kFailed;
-      device.detail = DescribeOverflow(*overflow);
-      continue;
-    }
-    device.result = ApplyResult::kWouldChange;
-    SettingsDelivery delivery;
-    delivery.record = std::get<RecordBytes>(encoded);
-    delivery.target = ParseIpv4Text(device.liveIp).value_or(0);
-    delivery.requestedStaticAddress = ParseIpv4Text(record.staticIp);
-    if (adapter) delivery.adapter = *adapter;
-    deliveries.push_back(std::move(delivery));
-    deliveredDevice.push_back(i);
-    changes.push_back({ChangeAction::kApply, device.adapter, device.liveIp, record.macAddress,
-                       Settings(*device.before), Settings(*device.asked)});
-  }
-  if (!run.refusals.empty() || options.dryRun || deliveries.empty()) return run;
-  const auto recordOutcomes = [&](const std::function<ChangeResult(std::size_t)>& resultOf) {
-    if (!options.recorder) return;
-    for (std::size_t d = 0; d < changes.size(); ++d)
-      options.recorder->Outcome(changes[d], resultOf(d), notifier);
-  };
+  const Matched matched = MatchPlanToDevices(run, found);
+  if (!run.refusals.empty() || options.dryRun || matched.deliveries.empty()) return run;
   if (options.recorder)
-    for (const ChangeFacts& change : changes) options.recorder->Intent(change, notifier);
+    for (const ChangeFacts& change : matched.changes) options.recorder->Intent(change, notifier);
 
-  Report(progress, ApplyStage::kSending, 0, deliveries.size());
-  std::string failure;
-  SettingsBatchOptions batch = options.batch;
-  batch.stopRequested = options.stopRequested;
-  const std::vector<DeliveryOutcome> outcomes = DeliverSettings(
-      deliveries, batch,
-      [&](std::size_t done) { Report(progress, ApplyStage::kSending, done, deliveries.size()); },
-      failure);
-  if (!failure.empty()) {
-    run.networkFailure = failure;
-    for (const std::size_t i : deliveredDevice) {
-      run.devices[i].result = ApplyResult::kFailed;
-      run.devices[i].detail = "nothing was sent";
-    }
-    recordOutcomes([&](std::size_t) { return ChangeResult{ChangeStatus::kNotSent, failure}; });
+  const auto outcomes = DeliverMatched(run, matched, options, progress);
+  if (!outcomes) {
+    DeviceApplication unsent;
+    unsent.why = NotSent(run.networkFailure);
+    const std::string failure = words.why(unsent);
+    RecordOutcomes(options, matched, notifier, [&](std::size_t) {
+      return ChangeResult{ChangeStatus::kNotSent, failure};
+    });
     return run;
   }
-
-  DeviceTable after;
-  std::optional<std::string> verifyFailure;
-  if (!stopRequested()) {
-    Report(progress, ApplyStage::kVerifying, 0, 0);
-    verifyFailure = ScanInto(after, options, notifier, run.troubles);
-  }
-  // A check scan cut short proves nothing either way.
-  run.interrupted = stopRequested();
-  const auto rowsAfter = RowsByMac(after);
-  for (std::size_t d = 0; d < deliveredDevice.size(); ++d) {
-    DeviceApplication& device = run.devices[deliveredDevice[d]];
-    if (run.interrupted) {
-      SettleUnchecked(device, outcomes[d]);
-      continue;
-    }
-    device.result = ApplyResult::kFailed;
-    switch (outcomes[d].result) {
-      case DeliveryResult::kRefused:
-        device.detail = "the device refused the settings";
-        continue;
-      case DeliveryResult::kNotSent:
-      case DeliveryResult::kInterrupted:  // not without a stop, which is settled above
-        device.detail = outcomes[d].detail;
-        continue;
-      case DeliveryResult::kAccepted:
-      case DeliveryResult::kNoAnswer:
-        break;
-    }
-    const bool answered = outcomes[d].result == DeliveryResult::kAccepted;
-    const auto rows = RowsThrough(after, rowsAfter, device.planned.mac, deliveries[d].adapter);
-    if (verifyFailure) {
-      device.detail = (answered ? "accepted; could not scan again to check: "
-                                : "no answer; could not scan again to check: ") +
-                      *verifyFailure;
-    } else if (rows.empty()) {
-      device.detail =
-          answered ? "accepted, but did not answer the scan after" : "no answer, before or after";
-    } else if (rows.size() > 1) {
-      device.detail = messages::SeveralAnsweredAfter(rows.size());
-    } else {
-      device.after = ValuesOf(after, rows.front());
-      if (*device.after == device.asked) {
-        device.result = ApplyResult::kChanged;
-        // Its answer was lost, but the device shows the values asked for.
-        if (!answered) device.detail = "no answer to the settings, but they took effect";
-      } else {
-        device.detail = (answered ? "said success but reports " : "no answer; it reports ") +
-                        Shown(*device.after);
-      }
-    }
-  }
-  recordOutcomes([&](std::size_t d) {
-    return ChangeResultOf(run.devices[deliveredDevice[d]], outcomes[d].result);
+  VerifyDelivered(run, matched, *outcomes, options, notifier, words, progress);
+  RecordOutcomes(options, matched, notifier, [&](std::size_t d) {
+    const DeviceApplication& device = run.devices[matched.deviceOf[d]];
+    return ChangeResult{ChangeStatusOf(device, (*outcomes)[d].result), words.why(device)};
   });
   return run;
 }
-
 bool AllApplied(const ApplyRun& run) {
   return !run.networkFailure && !run.interrupted &&
          std::none_of(run.devices.begin(), run.devices.end(), [](const DeviceApplication& d) {

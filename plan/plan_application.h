@@ -7,11 +7,14 @@
 #include <vector>
 
 #include "exchange/change_recorder.h"
+#include "exchange/command_outcome.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "exchange/settings_batch.h"
+#include "exchange/way_failure.h"
 #include "network/network_adapters.h"
 #include "plan/plan_file.h"
+#include "protocol/device_record.h"
 
 namespace brindlemoor {
 
@@ -33,6 +36,31 @@ enum class ApplyResult {
   kInterrupted,     // the run was interrupted before its values were sent; nothing was sent
 };
 
+// Why a device ended as it did, as facts; the words come with ApplyWords.
+struct ApplyWhy {
+  enum class Kind {
+    kNone,
+    kValueRefused,          // a value of the plan cannot be taken: `refusal`
+    kDhcpNotSendable,       // the DHCP mode asked is one the tool never sends: `refusal`
+    kTooLong,               // a value does not fit the record: `overflow`
+    kNothingSent,           // the sending could not use the network at all
+    kRefused,               // the device answered no
+    kNoAnswerInterrupted,   // no answer, and the run stopped before the check scan
+    kNotSent,               // its way could not be opened or sent through: `failure`
+    kUncheckable,           // the check scan could not use the network: `failure`
+    kNotSeenAfter,          // the device did not answer the check scan
+    kSeveralAfter,          // `devicesAfter` devices answered the check with its MAC
+    kTookEffectUnanswered,  // its answer was lost, but it shows the values asked for
+    kReportsOther,          // it shows other values than those asked for afterwards
+  };
+  Kind kind = Kind::kNone;
+  bool answered = false;  // the device answered the settings (accepted them)
+  std::string refusal{};  // UTF-8, in the words of the column's rules
+  std::optional<FieldOverflow> overflow{};
+  std::optional<WayFailure> failure{};
+  std::size_t devicesAfter = 0;
+};
+
 // What became of one device of the plan.
 struct DeviceApplication {
   PlannedDevice planned;
@@ -44,7 +72,27 @@ struct DeviceApplication {
   std::string liveIp;
   std::string adapter;  // the adapter it was found through, described
   ApplyResult result = ApplyResult::kNotFound;
-  std::string detail;  // why it failed, in words; UTF-8, may hold device texts
+  ApplyWhy why;
+};
+
+// A line of the plan whose MAC several devices answered the scan with.
+struct SharedMac {
+  std::size_t line = 0;
+  std::string mac;  // as the plan gives it
+  struct Device {
+    std::string liveIp;
+    std::string adapter;  // described; empty for none
+  };
+  std::vector<Device> devices;
+  // Each answered through an adapter of its own, so that naming one chooses.
+  bool adapterChooses = false;
+};
+
+// The words ApplyPlan tells notices and the record of changes in; the
+// programs give them.
+struct ApplyWords {
+  CommandWords command;
+  std::string (*why)(const DeviceApplication& device);
 };
 
 // The parts of a run, for a progress display.
@@ -76,19 +124,19 @@ struct ApplyRun {
   std::vector<DeviceApplication> devices;  // in the plan's order
   // Why a scan or the sending could not use the network at all; then no
   // result stands but those before it.
-  std::optional<std::string> networkFailure;
-  std::string troubles;      // ways that failed while others worked
-  bool interrupted = false;  // a stop was asked for; the results stand as far as they got
+  std::optional<WayFailure> networkFailure;
+  std::vector<WayFailure> troubles;  // ways that failed while others worked
+  bool interrupted = false;          // a stop was asked for; the results stand as far as they got
   // Lines whose MAC several devices answered with; while there are any,
   // nothing was sent.
-  std::vector<PlanRefusal> refusals;
+  std::vector<SharedMac> refusals;
 };
 
 // Scans, sends each device of the plan whose values differ its record (many
 // at once), scans again and checks that each shows the values asked for. A
 // dry run stops after the first scan and sends nothing.
 ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& options,
-                   Notifier& notifier, ApplyProgress* progress = nullptr);
+                   Notifier& notifier, const ApplyWords& words, ApplyProgress* progress = nullptr);
 
 // True when every device changed, already was as asked or would change, and
 // the run was not interrupted.

@@ -7,8 +7,9 @@
 
 namespace brindlemoor {
 
-BackgroundCommand::BackgroundCommand(Command command, ExchangeTiming timing)
-    : commands_(table_, *this, timing) {
+BackgroundCommand::BackgroundCommand(Command command, const CommandWords& words,
+                                     ExchangeTiming timing)
+    : commands_(table_, *this, words, timing) {
   table_.SetObserver(this);
   commands_.Observe(this);
   thread_ = std::thread([this, command = std::move(command)] {
@@ -86,7 +87,7 @@ std::unique_ptr<RunningCommand> ExchangeCommandRunner::Start(WindowCommand comma
             },
             command);
       },
-      timing_);
+      words_, timing_);
 }
 
 }  // namespace brindlemoor

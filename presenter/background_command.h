@@ -30,7 +30,8 @@ class BackgroundCommand : public RunningCommand,
   using Command = std::function<CommandOutcome(DeviceCommands&)>;
 
   // Starts `command` at once.
-  BackgroundCommand(Command command, ExchangeTiming timing = {});
+  // The command's outcome and notices are told in `words`.
+  BackgroundCommand(Command command, const CommandWords& words, ExchangeTiming timing = {});
   // Stops the command and waits for its thread.
   ~BackgroundCommand() override;
   BackgroundCommand(const BackgroundCommand&) = delete;
@@ -64,13 +65,16 @@ class BackgroundCommand : public RunningCommand,
   std::thread thread_;
 };
 
-// Runs each of the window's commands over the network, on a BackgroundCommand.
+// Runs each of the window's commands over the network, on a BackgroundCommand;
+// their outcomes and notices are told in `words`.
 class ExchangeCommandRunner : public CommandRunner {
  public:
-  explicit ExchangeCommandRunner(ExchangeTiming timing = {}) : timing_(timing) {}
+  explicit ExchangeCommandRunner(const CommandWords& words, ExchangeTiming timing = {})
+      : words_(words), timing_(timing) {}
   std::unique_ptr<RunningCommand> Start(WindowCommand command, ChangeRecorder* recorder) override;
 
  private:
+  const CommandWords& words_;
   ExchangeTiming timing_;
 };
 

@@ -50,7 +50,7 @@ void MainWindowPresenter::OnSetConfig() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
   if (!row)
-    return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+    return Report({CommandStatus::kNothingSelected, {}, std::string(messages::kSelectDevice), {}});
   // The row as it stands at the press; the command works on a copy.
   const auto listed = listedValues_.find(*row);
   SettingsValues before = listed != listedValues_.end() ? listed->second : ValuesOf(table_, *row);
@@ -61,7 +61,7 @@ void MainWindowPresenter::OnReboot() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
   if (!row)
-    return Report({CommandStatus::kNothingSelected, std::string(messages::kSelectDevice), {}});
+    return Report({CommandStatus::kNothingSelected, {}, std::string(messages::kSelectDevice), {}});
   Start(RebootCommand{table_.ReadRow(*row)}, CommandState::kSending);
 }
 

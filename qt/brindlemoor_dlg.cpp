@@ -22,6 +22,7 @@
 #include "qt/message_box.h"
 #include "qt/qt_text.h"
 #include "qt/save_dialog.h"
+#include "res/exchange_words.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
@@ -30,7 +31,7 @@ namespace brindlemoor::qt {
 CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming timing)
     : QDialog(parent),
       language_(language),
-      presenter_(*this, std::make_unique<ExchangeCommandRunner>(timing)) {
+      presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing)) {
   const res::DialogTemplate& dialog = res::kMainDialog;
   setObjectName(QString::number(dialog.id));
   setWindowTitle(FromUtf8(dialog.caption));

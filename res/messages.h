@@ -49,6 +49,23 @@ inline std::string SocketError(std::string_view words, long code) {
          std::to_string(code) + ")";
 }
 
+// Why a way to the devices could not be used: the step, then the system's
+// words for the cause.
+inline constexpr std::string_view kRequestTooLarge = "The request does not fit one datagram.";
+inline std::string CannotCreateSocket(std::string_view why) {
+  return "Cannot create a UDP socket: " + std::string(why);
+}
+inline std::string CannotListen(unsigned port, std::string_view why) {
+  return "Cannot listen on UDP port " + std::to_string(port) + ": " + std::string(why);
+}
+// `where`: the address, and the adapter it was to go through.
+inline std::string CannotSendTo(std::string_view where, std::string_view why) {
+  return "Cannot send to " + std::string(where) + ": " + std::string(why);
+}
+inline constexpr std::string_view kNotAnIpv4Address = "not an IPv4 address";
+// A settings request of a plan that could not be sent.
+inline std::string CannotSend(std::string_view why) { return "Cannot send: " + std::string(why); }
+
 // Why a file (an export, a report) was not written: the step that failed, on
 // which file or folder, and the cause, in the system's words or in these.
 inline std::string CannotCreateFileIn(std::string_view folder, std::string_view why) {
@@ -213,6 +230,29 @@ inline std::string MacOfSeveralDevices(std::string_view mac,
   for (std::size_t i = 0; i < devices.size(); ++i) text += (i > 0 ? ", " : "") + devices[i];
   return text + (adapterChooses ? "; choose one with --adapter"
                                 : "; give all but one another MAC first (set --target)");
+}
+
+// Why a device of a plan did not end as asked, or how it got there.
+inline constexpr std::string_view kNothingWasSent = "nothing was sent";
+inline constexpr std::string_view kDeviceRefusedSettings = "the device refused the settings";
+inline constexpr std::string_view kNoAnswerInterrupted =
+    "no answer; interrupted before the check scan";
+inline constexpr std::string_view kAcceptedUncheckable =
+    "accepted; could not scan again to check: ";
+inline constexpr std::string_view kNoAnswerUncheckable =
+    "no answer; could not scan again to check: ";
+inline constexpr std::string_view kAcceptedNotSeenAfter =
+    "accepted, but did not answer the scan after";
+inline constexpr std::string_view kNoAnswerNotSeenAfter = "no answer, before or after";
+inline constexpr std::string_view kTookEffectUnanswered =
+    "no answer to the settings, but they took effect";
+inline constexpr std::string_view kAcceptedReportsOther = "said success but reports ";
+inline constexpr std::string_view kNoAnswerReportsOther = "no answer; it reports ";
+// A DHCP mode a device shows, which the tool never sends (`refusal` says why).
+inline std::string DhcpNotSendable(std::string_view heading, std::string_view refusal,
+                                   std::string_view asked) {
+  return std::string(heading) + " " + std::string(refusal) + " to be sent, not " +
+         std::string(asked);
 }
 
 // A device the settings went to, whose MAC several devices answered the

@@ -13,6 +13,7 @@
 
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "sim/device_targeting.h"
 #include "sim/settings_rules.h"
 

@@ -43,6 +43,7 @@ void FaultInjector::Shape(PendingReply reply, ReplyQueue& queue) {
       std::uniform_real_distribution<double>(0, 1)(random_) < faults_.dropShare) {
     return;
   }
+  if (faults_.loseSetReplies && IsPacketOf(reply.bytes, CMD_SET_CONFIG_REPLY)) return;
   if (IsPacketOf(reply.bytes, CMD_DISCOVER_REPLY) && reply.bytes.size() == kDiscoveryReplySize) {
     if (faults_.fullWidthTexts) FillTextFields(reply.bytes);
     if (faults_.nonGbkTexts) PutNonGbkBytes(reply.bytes);

@@ -48,6 +48,7 @@ const std::string_view kFaultHelp =
     "  full-width            discovery replies fill every text field to its full width, no NUL\n"
     "  non-gbk               serial numbers start with bytes code page 936 does not define\n"
     "  stranger-set-reply=A  every set-configuration request also gets a success reply from A\n"
+    "  lose-set-replies      set-configuration replies are lost; the settings still take effect\n"
     "  forgetful=MAC         the device with this MAC text answers success to new settings\n"
     "                        but keeps its old ones\n"
     "  junk-flood=R          R junk datagrams per second (up to 10000000) to whoever sent the\n"
@@ -55,7 +56,7 @@ const std::string_view kFaultHelp =
 
 bool FaultOptions::ShapesReplies() const {
   return dropShare > 0 || duplicate || twiceFrom || junk || empty || oversized || shortReplies ||
-         fullWidthTexts || nonGbkTexts || strangerSetReply;
+         fullWidthTexts || nonGbkTexts || strangerSetReply || loseSetReplies;
 }
 
 std::optional<std::string> AddFault(std::string_view text, FaultOptions& faults) {
@@ -72,7 +73,7 @@ std::optional<std::string> AddFault(std::string_view text, FaultOptions& faults)
       {"duplicate", &FaultOptions::duplicate}, {"junk", &FaultOptions::junk},
       {"empty", &FaultOptions::empty},         {"oversized", &FaultOptions::oversized},
       {"short", &FaultOptions::shortReplies},  {"full-width", &FaultOptions::fullWidthTexts},
-      {"non-gbk", &FaultOptions::nonGbkTexts},
+      {"non-gbk", &FaultOptions::nonGbkTexts}, {"lose-set-replies", &FaultOptions::loseSetReplies},
   };
   for (const Flag& flag : kFlags) {
     if (name != flag.name) continue;

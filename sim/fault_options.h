@@ -28,6 +28,8 @@ struct FaultOptions {
   bool nonGbkTexts = false;
   // Every set-configuration request also gets a success reply from this address.
   std::optional<std::uint32_t> strangerSetReply;
+  // Set-configuration replies are lost; the settings still take effect.
+  bool loseSetReplies = false;
   // The device with this MAC text answers success to new settings but keeps
   // its old ones.
   std::optional<std::string> forgetfulMac;

@@ -9,6 +9,7 @@
 #include <cstring>
 
 #include "protocol/ipv4_text.h"
+#include "res/exchange_words.h"
 
 namespace brindlemoor::sim {
 namespace {

@@ -32,6 +32,7 @@
 #include "process_runner.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "res/version.h"
 #include "sim/device_simulator.h"

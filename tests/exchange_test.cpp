@@ -17,6 +17,7 @@
 #include "exchange/target_address.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "tests/recording_notifier.h"
@@ -122,11 +123,16 @@ struct ExchangeRun {
 ExchangeRun Exchange(DeviceTable& table, std::string_view target, std::uint32_t command,
                      RecordingNotifier& notifier, std::span<const std::uint8_t> body = {},
                      ExchangeTiming timing = {}, ReplyWatch* watch = nullptr) {
-  ExchangeContext context{notifier, timing};
-  context.watch = watch;
+  ExchangeRequest request{timing};
+  request.watch = watch;
+  ExchangeReport report;
   const auto start = Clock::now();
-  const int result = SendDeviceCommand(table, target, command, body, context);
-  return {result, Clock::now() - start, context.networkFailure};
+  const int result = SendDeviceCommand(table, target, command, body, request, report);
+  const auto took = Clock::now() - start;
+  for (const ExchangeNotice notice : report.notices) notifier.Notify(ExchangeNoticeWords(notice));
+  std::optional<std::string> failure;
+  if (report.networkFailure) failure = WayFailureWords(*report.networkFailure);
+  return {result, took, failure};
 }
 
 // The one wait of every exchange, with more datagrams waiting than it takes
@@ -341,8 +347,7 @@ TEST(Exchange, PortHeldByAnotherProgramIsReportedAtOnce) {
 }
 
 TEST(Exchange, AsksForALargeReceiveBuffer) {
-  RecordingNotifier notifier;
-  CNetProcApp exchange(notifier);
+  CNetProcApp exchange;
   ASSERT_TRUE(exchange.OpenEndpoint(kBroadcastTarget));
   EXPECT_GT(exchange.ReceiveBufferBytes(), 1 << 20);
 }
@@ -379,9 +384,11 @@ TEST(SetConfig, AcceptsTheResultOnlyFromTheDeviceItWentTo) {
         std::this_thread::sleep_for(20ms);
       }
     });
-    ExchangeContext context(notifier, kShortTiming);
-    context.requestedStaticAddress = requestedStatic;
-    EXPECT_EQ(SendDeviceCommand(table, c.target, CMD_SET_CONFIG, record, context), c.expected)
+    ExchangeRequest request{kShortTiming};
+    request.requestedStaticAddress = requestedStatic;
+    ExchangeReport report;
+    EXPECT_EQ(SendDeviceCommand(table, c.target, CMD_SET_CONFIG, record, request, report),
+              c.expected)
         << c.name;
     EXPECT_TRUE(replies.Asked()) << c.name;
   }
@@ -461,7 +468,7 @@ class CommandsTest : public testing::Test {
  protected:
   DeviceTable table;
   RecordingNotifier notifier;
-  DeviceCommands commands{table, notifier, kShortTiming};
+  DeviceCommands commands{table, notifier, kCommandWords, kShortTiming};
 };
 
 TEST_F(CommandsTest, ScanCountsBothPasses) {
@@ -479,7 +486,7 @@ TEST_F(CommandsTest, ScanCountsBothPasses) {
 // With the timing the programs use: each pass ends a second after its last
 // reply, or after its request when none came.
 TEST_F(CommandsTest, ScanRecordsWhenEachPassSentHeardLastAndEnded) {
-  DeviceCommands asTheProgramsRunIt{table, notifier};
+  DeviceCommands asTheProgramsRunIt{table, notifier, kCommandWords};
   struct Case {
     std::size_t devices;
     bool heard;

@@ -29,12 +29,13 @@ TEST(AddFault, TakesEachFaultInItsForm) {
   for (const char* text :
        {"drop=0.25", "duplicate", "twice-from=198.18.1.60", "junk", "empty", "oversized", "short",
         "full-width", "non-gbk", "stranger-set-reply=198.18.1.61", "forgetful=02:00:00:00:00:07",
-        "junk-flood=100000"}) {
+        "junk-flood=100000", "lose-set-replies"}) {
     EXPECT_EQ(AddFault(text, faults), std::nullopt) << text;
   }
   EXPECT_EQ(faults.dropShare, 0.25);
   EXPECT_TRUE(faults.duplicate && faults.junk && faults.empty && faults.oversized &&
-              faults.shortReplies && faults.fullWidthTexts && faults.nonGbkTexts);
+              faults.shortReplies && faults.fullWidthTexts && faults.nonGbkTexts &&
+              faults.loseSetReplies);
   EXPECT_EQ(faults.twiceFrom, kOther);
   EXPECT_EQ(faults.strangerSetReply, kOther + 1);
   EXPECT_EQ(faults.junkFloodRate, 100000u);
@@ -217,6 +218,8 @@ TEST(FaultInjector, SendsEachReplyAsTheFaultsSay) {
       {"discovery reply cut short", {"short"}, DiscoveryReply(), {{kCut, kDevice}}},
       {"success cut short", {"short"}, SetReply(1), {{kHeaderSize + 1, kDevice}}},
       {"refusal keeps its header", {"short"}, SetReply(0), {{kHeaderSize, kDevice}}},
+      {"set replies lost", {"lose-set-replies"}, SetReply(1), {}},
+      {"discovery replies kept", {"lose-set-replies"}, DiscoveryReply(), {{kFull, kDevice}}},
   };
   for (const Case& c : cases) {
     EXPECT_THAT(Summary(Shaped(c.faults, c.reply)), testing::ElementsAreArray(c.leaving)) << c.name;

@@ -16,6 +16,7 @@
 #include "exchange/device_commands.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "sim/fault_options.h"
@@ -120,7 +121,7 @@ TEST_P(ScanUnderFaultTest, ListsTheDevicesThatAnsweredAndNothingElse) {
   DeviceTable table;
   RecordingNotifier notifier;
   const auto start = Clock::now();
-  const CommandOutcome outcome = DeviceCommands(table, notifier, kShortTiming).Scan();
+  const CommandOutcome outcome = DeviceCommands(table, notifier, kCommandWords, kShortTiming).Scan();
   const auto took = Clock::now() - start;
 
   std::map<std::string, ShownRow> expected;
@@ -199,7 +200,7 @@ TEST(JunkFloodTest, EveryDeviceIsFoundAndTheJunkDoesNotStretchTheScan) {
   RunningSimulator simulator(FaultyDevices({"junk-flood=" + std::to_string(kRate)}, kDevices));
   DeviceTable table;
   RecordingNotifier notifier;
-  DeviceCommands commands(table, notifier);
+  DeviceCommands commands(table, notifier, kCommandWords);
   std::vector<ExchangeTimes> passes;
   commands.RecordExchangeTimes(&passes);
   const auto start = Clock::now();
@@ -249,7 +250,7 @@ TEST(RowsFromFaultyRepliesTest, AreSentExactlyAsShownOrNotAtAll) {
     RunningSimulator simulator(FaultyDevices({c.fault}, 1));
     DeviceTable table;
     RecordingNotifier notifier;
-    DeviceCommands commands(table, notifier, kShortTiming);
+    DeviceCommands commands(table, notifier, kCommandWords, kShortTiming);
     commands.Scan();
     ASSERT_EQ(table.RowCount(), 1u) << c.fault;
     const auto shown = table.ReadRow(0).record;
@@ -299,7 +300,7 @@ TEST_P(CommandUnderFaultTest, ReportsWhatTheDeviceItselfAnswered) {
   table.AddDeviceRow(before[0].settings, test.target);
   test.edit(table);
   RecordingNotifier notifier;
-  DeviceCommands commands(table, notifier, kShortTiming);
+  DeviceCommands commands(table, notifier, kCommandWords, kShortTiming);
   const auto start = Clock::now();
   const CommandOutcome outcome = test.command == Command::kSet
                                      ? commands.SetConfig(table.ReadRow(0))

@@ -31,6 +31,7 @@
 #include "network/network_adapters.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "sim/device_simulator.h"
 #include "temp_dir.h"
@@ -187,9 +188,10 @@ TEST_F(MultiLanTest, EveryUsableAdapterIsListed) {
 TEST_F(MultiLanTest, ABroadcastTheRoutesChooseFindsTheFirstLanOnly) {
   StartEveryLan();
   DeviceTable table;
-  ExchangeContext context(notices_, kShortTiming);
-  SendDeviceCommand(table, kBroadcastTarget, CMD_DISCOVER, {}, context);
-  EXPECT_FALSE(context.networkFailure);
+  ExchangeRequest request{kShortTiming};
+  ExchangeReport report;
+  SendDeviceCommand(table, kBroadcastTarget, CMD_DISCOVER, {}, request, report);
+  EXPECT_FALSE(report.networkFailure);
   std::multiset<std::pair<std::string, std::string>> expected;
   for (const auto& device : DevicesOfLan(1)) expected.emplace(FormatIpv4(device.address), "");
   EXPECT_EQ(Rows(table), expected);
@@ -200,7 +202,7 @@ TEST_F(MultiLanTest, ABroadcastTheRoutesChooseFindsTheFirstLanOnly) {
 TEST_F(MultiLanTest, ScanFindsEveryDeviceOnEveryLanWithItsAdapter) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_, kShortTiming);
+  DeviceCommands commands(table, notices_, kCommandWords, kShortTiming);
   const CommandOutcome outcome = commands.Scan();
   EXPECT_EQ(outcome.status, CommandStatus::kSuccess) << outcome.detail;
   EXPECT_EQ(outcome.message, messages::DevicesFound(kLans * kDevicesPerLan));
@@ -214,7 +216,7 @@ TEST_F(MultiLanTest, ScanFindsEveryDeviceOnEveryLanWithItsAdapter) {
 TEST_F(MultiLanTest, ChosenAdaptersRestrictTheScan) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_, kShortTiming);
+  DeviceCommands commands(table, notices_, kCommandWords, kShortTiming);
   commands.ChooseAdapters({Adapter(2), Adapter(3)});
   EXPECT_EQ(commands.Scan().status, CommandStatus::kSuccess);
   EXPECT_EQ(Rows(table), Expected({2, 3}));
@@ -226,7 +228,7 @@ TEST_F(MultiLanTest, ChosenAdaptersRestrictTheScan) {
 TEST_F(MultiLanTest, SetAndRebootReachADeviceOnTheThirdLan) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_, kShortTiming);
+  DeviceCommands commands(table, notices_, kCommandWords, kShortTiming);
   ASSERT_EQ(commands.Scan().status, CommandStatus::kSuccess);
   const std::uint32_t device = FirstDeviceAddress(3) + 1;
   const auto row = RowOf(table, device);
@@ -258,7 +260,7 @@ TEST_F(MultiLanTest, SetAndRebootReachADeviceOnTheThirdLan) {
 TEST_F(MultiLanTest, FailureNamesAnAddressOutsideTheAdaptersNetwork) {
   StartEveryLan();
   DeviceTable table;
-  DeviceCommands commands(table, notices_, kShortTiming);
+  DeviceCommands commands(table, notices_, kCommandWords, kShortTiming);
   ASSERT_EQ(commands.Scan().status, CommandStatus::kSuccess);
   const auto row = RowOf(table, FirstDeviceAddress(3));
   ASSERT_TRUE(row);
@@ -360,7 +362,7 @@ TEST_F(MultiLanTest, AnAdapterGoingDownMidScanDoesNotStopTheOthers) {
   StartEveryLan();
   DeviceTable table;
   // The first pass's silence is long enough to take lan2 down in.
-  DeviceCommands commands(table, notices_);
+  DeviceCommands commands(table, notices_, kCommandWords);
   ReplyCounter counter;
   commands.Observe(&counter);
   auto scan = std::async(std::launch::async, [&] { return commands.Scan(); });
@@ -452,7 +454,7 @@ TEST_F(MultiLanTest, NoUsableAdapterIsSaidPlainlyAndKeepsTheList) {
   }
   DeviceTable table;
   table.AddDeviceRow(DeviceRecord{0, "10.0.0.1", "AB12CD34", "00:11:22:33:44:55"}, "198.18.0.9");
-  DeviceCommands commands(table, notices_, kShortTiming);
+  DeviceCommands commands(table, notices_, kCommandWords, kShortTiming);
   const CommandOutcome outcome = commands.Scan();
   EXPECT_EQ(outcome.status, CommandStatus::kNetworkUnusable);
   EXPECT_EQ(outcome.message, messages::kNoUsableAdapter);

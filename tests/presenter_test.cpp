@@ -19,6 +19,7 @@
 #include "presenter/background_command.h"
 #include "presenter/command_runner.h"
 #include "presenter/main_window_presenter.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "tests/temp_dir.h"
 
@@ -438,7 +439,7 @@ TEST_F(PresenterTest, StopEndsTheScanWithWhatItFoundShownBeforeItsMessage) {
   // the buttons and the title come back, then the message.
   commands.List({kFoundB});
   commands.progress = {1, 2, std::nullopt};
-  commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, "2 devices found", {}};
+  commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, {}, "2 devices found", {}};
   presenter.OnTick();
   EXPECT_THAT(view.calls, ElementsAre("rows 1+1 appended",
                                       "progress Scanning: pass 1 of 2, 2 found, no reply yet",
@@ -546,7 +547,7 @@ TEST(PresenterCommands, ProgressFiguresReachTheTitleWhileAScanRuns) {
   window.presenter.OnReboot();
   window.commands.progress = {1, 1, now};
   window.presenter.OnTick();
-  window.commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, "Rebooted", {}};
+  window.commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, {}, "Rebooted", {}};
   window.presenter.OnTick();
   EXPECT_THAT(window.view.calls,
               ElementsAre("sending", "idle", "progress cleared", "message Rebooted"));
@@ -674,7 +675,7 @@ TEST(PresenterOverTheNetwork, SetOfATooLongCellSaysWhichColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
     RecordingView view;
-    MainWindowPresenter presenter{view, std::make_unique<ExchangeCommandRunner>()};
+    MainWindowPresenter presenter{view, std::make_unique<ExchangeCommandRunner>(kCommandWords)};
     presenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
     presenter.Table().SetCell(0, c.column, c.shown);
     view.selected = 0;

@@ -1,6 +1,7 @@
 // Sending many devices their settings at once: each answer reaches the
 // request it belongs to, silence is told apart from refusal, and a port held
 // by another program stops everything before anything goes out.
+#include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,6 +14,7 @@
 #include "network/network_adapters.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "running_simulator.h"
 
 namespace brindlemoor {
@@ -62,10 +64,10 @@ TEST(SettingsBatch, EachDeviceGetsItsOwnAnswer) {
   options.parallel = 8;
   options.silence = std::chrono::milliseconds(300);
   std::vector<std::size_t> progress;
-  std::string failure;
+  std::optional<WayFailure> failure;
   const auto outcomes = DeliverSettings(
       deliveries, options, [&](std::size_t done) { progress.push_back(done); }, failure);
-  EXPECT_EQ(failure, "");
+  EXPECT_FALSE(failure);
   ASSERT_EQ(outcomes.size(), deliveries.size());
   const auto after = simulator->Devices();
   for (std::size_t i = 0; i < devices.size(); ++i) {
@@ -108,20 +110,87 @@ TEST(SettingsBatch, AFloodNeitherHoldsTheBatchNorIsCredited) {
   SettingsBatchOptions options;
   options.parallel = 8;
   options.silence = std::chrono::milliseconds(300);
-  std::string failure;
+  std::optional<WayFailure> failure;
   const auto outcomes = DeliverSettings(deliveries, options, {}, failure);
   const auto junkAtTheEnd = simulator->JunkFloodSent();
   // Ended while flooded: the junk goes on after it.
   while (simulator->JunkFloodSent() == junkAtTheEnd) std::this_thread::yield();
   simulator->Stop();
 
-  EXPECT_EQ(failure, "");
+  EXPECT_FALSE(failure);
   EXPECT_GT(junkAtTheEnd, 0u);
   ASSERT_EQ(outcomes.size(), kCount);
   const auto requests = simulator->Requests();
   for (std::size_t i = 0; i < kCount; ++i) {
     EXPECT_EQ(outcomes[i].result, DeliveryResult::kNoAnswer) << i;
     EXPECT_EQ(SetRequestsTo(requests, HostAddress(static_cast<int>(i) + 1)), 2u) << i;
+  }
+}
+
+// The MACs of the set-configuration requests the simulator received, in the
+// order they came.
+std::vector<std::string> SetRequestMacs(const std::vector<sim::ReceivedRequest>& requests) {
+  std::vector<std::string> macs;
+  for (const sim::ReceivedRequest& request : requests) {
+    if (!IsPacketOf(request.bytes, CMD_SET_CONFIG) ||
+        request.bytes.size() < kHeaderSize + kDeviceRecordSize)
+      continue;
+    const auto body = std::span<const std::uint8_t>(request.bytes)
+                          .subspan(kHeaderSize)
+                          .first<kDeviceRecordSize>();
+    macs.push_back(DecodeDeviceRecord(body).macAddress);
+  }
+  return macs;
+}
+
+// A set reply names no device: two devices answering from one address must
+// not be asked at the same time, or either answer could be taken for the
+// other's. With every reply lost, the first device's every attempt reaches
+// the simulator before the second device's first.
+TEST(SettingsBatch, TwoDevicesBehindOneAddressAreAskedInTurn) {
+  struct Case {
+    const char* name;
+    bool repliesLost;
+    std::vector<int> askedInOrder;  // which device each request was for
+    DeliveryResult result;
+  };
+  const Case cases[] = {
+      {"answers lost", true, {0, 0, 1, 1}, DeliveryResult::kNoAnswer},
+      {"answers come", false, {0, 1}, DeliveryResult::kAccepted},
+  };
+  for (const Case& c : cases) {
+    sim::SimulatorOptions simulated;
+    simulated.faults.loseSetReplies = c.repliesLost;
+    auto devices = sim::MakeDevices(2, HostAddress(1));
+    devices[1].address = devices[0].address;
+    sim::DeviceSimulator simulator(simulated, devices);
+    std::string error;
+    ASSERT_TRUE(simulator.Start(&error)) << error;
+    const std::vector<NetworkAdapter> adapters = UsableAdapters(ListNetworkAdapters());
+    ASSERT_EQ(adapters.size(), 1u);
+
+    std::vector<SettingsDelivery> deliveries;
+    for (const auto& device : devices) {
+      DeviceRecord settings = device.settings;
+      settings.serialNumber = "INTURN01";
+      deliveries.push_back(DeliveryFor(device, settings, adapters[0]));
+    }
+    SettingsBatchOptions options;
+    options.silence = std::chrono::milliseconds(150);
+    std::optional<WayFailure> failure;
+    const auto outcomes = DeliverSettings(deliveries, options, {}, failure);
+    simulator.Stop();
+
+    EXPECT_FALSE(failure) << c.name;
+    std::vector<std::string> expected;
+    for (const int device : c.askedInOrder) expected.push_back(devices[device].settings.macAddress);
+    EXPECT_EQ(SetRequestMacs(simulator.Requests()), expected) << c.name;
+    ASSERT_EQ(outcomes.size(), 2u) << c.name;
+    EXPECT_EQ(outcomes[0].result, c.result) << c.name;
+    EXPECT_EQ(outcomes[1].result, c.result) << c.name;
+    // Lost or not, the answers' settings took effect on each device.
+    for (const auto& device : simulator.Devices())
+      EXPECT_EQ(device.settings.serialNumber, "INTURN01") << c.name;
   }
 }
 
@@ -134,9 +203,10 @@ TEST(SettingsBatch, ABusyPortSendsNothing) {
   SettingsDelivery delivery;
   delivery.record = std::get<RecordBytes>(EncodeDeviceRecord(devices[0].settings));
   delivery.target = devices[0].address;
-  std::string failure;
+  std::optional<WayFailure> failure;
   const auto outcomes = DeliverSettings({&delivery, 1}, {}, {}, failure);
-  EXPECT_NE(failure.find("Cannot listen on UDP port 8011"), std::string::npos) << failure;
+  ASSERT_TRUE(failure);
+  EXPECT_THAT(WayFailureWords(*failure), testing::StartsWith("Cannot listen on UDP port 8011: "));
   ASSERT_EQ(outcomes.size(), 1u);
   EXPECT_EQ(outcomes[0].result, DeliveryResult::kNotSent);
   EXPECT_TRUE(simulator->Requests().empty());

@@ -16,6 +16,7 @@
 #include "exchange/udp_socket.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
+#include "res/exchange_words.h"
 #include "sim/device_simulator.h"
 #include "table/cell_validation.h"
 #include "table/device_table.h"

@@ -50,6 +50,7 @@
 #include "qt/save_dialog.h"
 #include "res/conflict_tint.h"
 #include "res/dialog_template.h"
+#include "res/exchange_words.h"
 #include "res/messages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"

@@ -9,6 +9,7 @@
 #include "presenter/background_command.h"
 #include "presenter/row_tool_tip.h"
 #include "res/conflict_tint.h"
+#include "res/exchange_words.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
 #include "table/device_columns.h"
@@ -43,7 +44,7 @@ constexpr WPARAM kCtrlSCharacter = 0x13;
 CBrindlemoorDlg::CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing)
     : instance_(instance),
       language_(language),
-      presenter_(*this, std::make_unique<ExchangeCommandRunner>(timing)) {}
+      presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing)) {}
 
 CBrindlemoorDlg::~CBrindlemoorDlg() {
   presenter_.Table().SetObserver(nullptr);

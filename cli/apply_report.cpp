@@ -1,4 +1,4 @@
-#include "plan/apply_report.h"
+#include "cli/apply_report.h"
 
 #include <array>
 #include <map>
@@ -7,6 +7,9 @@
 #include <nlohmann/json.hpp>
 
 #include "format/table_format.h"
+#include "res/apply_words.h"
+#include "table/device_columns.h"
+#include "table/device_table.h"
 #include "text/control_characters.h"
 #include "text/cp936_text.h"
 
@@ -20,20 +23,23 @@ constexpr std::array kResultsInOrder = {ApplyResult::kChanged,     ApplyResult::
 
 std::string Text(std::string_view cp936) { return ReplaceControlCharacters(Cp936ToUtf8(cp936)); }
 
+// The report names the columns as the English table heads them.
+std::string_view Heading(int column) { return DeviceColumnsFor(kLanguageEnglish)[column].heading; }
+
 // "SN A → B; STATIC IP x → y": the values that differ.
 std::string Changes(const DeviceValues& before, const DeviceValues& asked) {
   struct Field {
-    std::string_view name;
+    int column;
     std::string DeviceValues::*value;
   };
-  constexpr std::array<Field, 3> kFields = {{{"SN", &DeviceValues::serialNumber},
-                                             {"DHCP", &DeviceValues::dhcp},
-                                             {"STATIC IP", &DeviceValues::staticIp}}};
+  constexpr std::array<Field, 3> kFields = {{{kColumnSerialNumber, &DeviceValues::serialNumber},
+                                             {kColumnDhcp, &DeviceValues::dhcp},
+                                             {kColumnStaticIp, &DeviceValues::staticIp}}};
   std::string changes;
   for (const Field& field : kFields) {
     if (before.*field.value == asked.*field.value) continue;
     if (!changes.empty()) changes += "; ";
-    changes += std::string(field.name) + " " + Text(before.*field.value) + " → " +
+    changes += std::string(Heading(field.column)) + " " + Text(before.*field.value) + " → " +
                Text(asked.*field.value);
   }
   return changes;
@@ -45,9 +51,9 @@ std::string DetailOf(const DeviceApplication& device) {
                         device.result == ApplyResult::kWouldChange;
   std::string detail =
       changing && device.before && device.asked ? Changes(*device.before, *device.asked) : "";
-  if (!device.detail.empty()) {
-    detail += (detail.empty() ? "" : " (") + ReplaceControlCharacters(device.detail) +
-              (detail.empty() ? "" : ")");
+  if (const std::string why = ApplyWhyWords(device); !why.empty()) {
+    detail +=
+        (detail.empty() ? "" : " (") + ReplaceControlCharacters(why) + (detail.empty() ? "" : ")");
   }
   return detail;
 }
@@ -61,31 +67,13 @@ nlohmann::ordered_json ValuesJson(const std::optional<DeviceValues>& values) {
 
 }  // namespace
 
-std::string_view ResultWords(ApplyResult result) {
-  switch (result) {
-    case ApplyResult::kChanged:
-      return "changed and verified";
-    case ApplyResult::kAlreadyAsAsked:
-      return "already as asked";
-    case ApplyResult::kFailed:
-      return "failed";
-    case ApplyResult::kNotFound:
-      return "not found";
-    case ApplyResult::kNotVerified:
-      return "accepted, not verified";
-    case ApplyResult::kInterrupted:
-      return "interrupted, not sent";
-    case ApplyResult::kWouldChange:
-      break;
-  }
-  return "would change";
-}
-
 std::string FormatApplyTable(const ApplyRun& run) {
-  std::vector<std::vector<std::string>> lines{{"LINE", "MAC", "LIVE IP", "RESULT", "DETAIL"}};
+  std::vector<std::vector<std::string>> lines{{"LINE", std::string(Heading(kColumnMac)),
+                                               std::string(Heading(kColumnLiveIp)), "RESULT",
+                                               "DETAIL"}};
   for (const DeviceApplication& device : run.devices) {
     lines.push_back({std::to_string(device.planned.line), Text(device.planned.mac), device.liveIp,
-                     std::string(ResultWords(device.result)), DetailOf(device)});
+                     std::string(ApplyResultWords(device.result)), DetailOf(device)});
   }
   return FormatAligned(lines);
 }
@@ -98,7 +86,7 @@ std::string ApplySummary(const ApplyRun& run) {
                       [&](const DeviceApplication& d) { return d.result == result; });
     if (count == 0) continue;
     if (!summary.empty()) summary += ", ";
-    summary += std::to_string(count) + " " + std::string(ResultWords(result));
+    summary += std::to_string(count) + " " + std::string(ApplyResultWords(result));
   }
   return summary;
 }
@@ -111,16 +99,16 @@ std::string FormatApplyReportJson(const ApplyRun& run) {
                        {"mac", Text(device.planned.mac)},
                        {"live_ip", device.liveIp},
                        {"adapter", device.adapter},
-                       {"result", ResultWords(device.result)},
-                       {"detail", ReplaceControlCharacters(device.detail)},
+                       {"result", ApplyResultWords(device.result)},
+                       {"detail", ReplaceControlCharacters(ApplyWhyWords(device))},
                        {"before", ValuesJson(device.before)},
                        {"asked", ValuesJson(device.asked)},
                        {"after", ValuesJson(device.after)}});
-    const std::string key(ResultWords(device.result));
+    const std::string key(ApplyResultWords(device.result));
     summary[key] = summary.value(key, 0) + 1;
   }
   nlohmann::ordered_json report{{"devices", std::move(devices)}, {"summary", std::move(summary)}};
-  if (run.networkFailure) report["network_failure"] = *run.networkFailure;
+  if (run.networkFailure) report["network_failure"] = WayFailureWords(*run.networkFailure);
   if (run.interrupted) report["interrupted"] = true;
   return report.dump(2) + '\n';
 }

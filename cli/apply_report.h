@@ -1,14 +1,10 @@
 #pragma once
 
 #include <string>
-#include <string_view>
 
 #include "plan/plan_application.h"
 
 namespace brindlemoor {
-
-// The words for a device's result, as the table and the report give them.
-std::string_view ResultWords(ApplyResult result);
 
 // One line per device of the plan: its line, MAC, live address, result, and
 // what changed (old → new) or why it failed. No device text reaches it with
