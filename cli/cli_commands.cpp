@@ -25,6 +25,7 @@
 #include "plan/plan_file.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
+#include "res/cell_words.h"
 #include "res/messages.h"
 #include "table/cell_argument.h"
 #include "table/device_table.h"
@@ -50,7 +51,8 @@ bool ReadTypedCells(std::span<const TypedCell> cells, std::ostream& err) {
     if (argument.cellText) {
       *cell.cellText = std::move(*argument.cellText);
     } else {
-      err << messages::kFormatError << " (" << cell.option << ": " << argument.refusal << ")\n";
+      err << messages::kFormatError << " (" << cell.option << ": "
+          << CellRefusalWords(*argument.refusal) << ")\n";
       allAccepted = false;
     }
   }

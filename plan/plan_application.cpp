@@ -10,6 +10,7 @@
 #include "exchange/exchange_observer.h"
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
+#include "res/cell_words.h"
 #include "res/messages.h"
 #include "table/device_table.h"
 #include "table/mac_key.h"
@@ -114,7 +115,7 @@ std::optional<DeviceValues> AskedOf(const PlannedDevice& planned, const DeviceVa
   }};
   DeviceValues asked;
   for (const Field& field : kFields) {
-    CellArgument argument = AskedOf(planned.*field.cell, current.*field.value);
+    PlanArgument argument = AskedOf(planned.*field.cell, current.*field.value);
     if (argument.cellText) {
       asked.*field.value = std::move(*argument.cellText);
     } else {
@@ -234,7 +235,8 @@ ApplyRun ApplyPlan(const std::vector<PlannedDevice>& plan, const ApplyOptions& o
     if (const CellArgument dhcp = ReadCellArgument(kColumnDhcp, device.asked->dhcp);
         !dhcp.cellText) {
       device.result = ApplyResult::kFailed;
-      device.detail = "DHCP " + dhcp.refusal + " to be sent, not " + device.asked->dhcp;
+      device.detail =
+          "DHCP " + CellRefusalWords(*dhcp.refusal) + " to be sent, not " + device.asked->dhcp;
       continue;
     }
     DeviceRecord record;
