@@ -9,6 +9,7 @@
 #include <string>
 
 #include "presenter/export_file.h"
+#include "res/file_words.h"
 #include "tests/temp_dir.h"
 #ifdef __linux__
 #include "tests/device_node.h"
@@ -123,10 +124,11 @@ TEST(ExportFile, WritesThroughLinksAndDevicesAndSaysWhyWhereItCannot) {
     SCOPED_TRACE(c.name);
     tests::TempDir dir;
     const SaveChoice choice{Utf8(c.prepare(dir.path())), 0};
-    std::string reason;
+    FileFailure failure;
     const std::string expected = c.reason(dir.path());
-    EXPECT_EQ(WriteExport(table, choice, &reason), expected.empty());
-    EXPECT_EQ(reason, expected);
+    const bool written = WriteExport(table, choice, &failure);
+    EXPECT_EQ(written, expected.empty());
+    EXPECT_EQ(written ? std::string() : FileFailureWords(failure), expected);
     c.check(dir.path());
   }
 }

@@ -13,6 +13,7 @@
 #include "format/table_format.h"
 #include "presenter/main_window_presenter.h"
 #include "res/messages.h"
+#include "res/window_words.h"
 #include "tests/temp_dir.h"
 
 namespace brindlemoor {
@@ -22,7 +23,7 @@ using testing::ElementsAre;
 
 // Records what the presenter asks of a window; the editor holds what a user
 // would have typed.
-class RecordingView : public MainWindowView {
+class RecordingView : public WordingWindowView {
  public:
   std::optional<std::size_t> SelectedRow() const override { return selected; }
   void BringIntoView(int row, int column) override {
