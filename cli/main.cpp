@@ -202,7 +202,8 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
     } else {
       sink = brindlemoor::AppendToFile(auditLogPath);
     }
-    auditLog.emplace(brindlemoor::AuditProgram::kCli, std::move(sink));
+    auditLog.emplace(brindlemoor::AuditProgram::kCli, std::move(sink),
+                     brindlemoor::messages::AuditLogUnwritable);
   }
   brindlemoor::ChangeRecorder* recorder = auditLog ? &*auditLog : nullptr;
   setArguments.recorder = recorder;
