@@ -5,13 +5,13 @@
 #include <utility>
 
 #include "audit/local_identity.h"
-#include "res/messages.h"
 
 namespace brindlemoor {
 
-AuditLog::AuditLog(AuditProgram program, AuditLineSink sink)
+AuditLog::AuditLog(AuditProgram program, AuditLineSink sink, AuditTroubleWords troubleWords)
     : program_(program),
       sink_(std::move(sink)),
+      troubleWords_(std::move(troubleWords)),
       user_(CurrentUserName()),
       computer_(ComputerName()) {}
 
@@ -35,7 +35,7 @@ void AuditLog::Write(const std::string& line, Notifier& notifier) {
     if (!sink_(line, reason) && !std::exchange(troubleTold_, true)) trouble = std::move(reason);
   }
   // Outside the lock: a notifier may wait for the window.
-  if (trouble) notifier.Notify(messages::AuditLogUnwritable(*trouble));
+  if (trouble) notifier.Notify(troubleWords_(*trouble));
 }
 
 }  // namespace brindlemoor

@@ -14,12 +14,16 @@ namespace brindlemoor {
 // false with the reason in words.
 using AuditLineSink = std::function<bool(std::string_view line, std::string& reason)>;
 
+// What the user is told when a line cannot be written, `reason` being the
+// sink's.
+using AuditTroubleWords = std::function<std::string(std::string_view reason)>;
+
 // Keeps a record of every change, one JSON line for its intent and one for
 // its outcome. Commands call it from any thread; lines never mix. A line that
 // cannot be written is told once, the first time, and the commands go on.
 class AuditLog final : public ChangeRecorder {
  public:
-  AuditLog(AuditProgram program, AuditLineSink sink);
+  AuditLog(AuditProgram program, AuditLineSink sink, AuditTroubleWords troubleWords);
 
   void Intent(const ChangeFacts& facts, Notifier& notifier) override;
   void Outcome(const ChangeFacts& facts, const ChangeResult& result, Notifier& notifier) override;
@@ -30,6 +34,7 @@ class AuditLog final : public ChangeRecorder {
 
   AuditProgram program_;
   AuditLineSink sink_;
+  AuditTroubleWords troubleWords_;
   std::string user_;
   std::string computer_;
   std::mutex mutex_;  // one line at a time, and the trouble told once

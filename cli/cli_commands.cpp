@@ -26,8 +26,11 @@
 #include "protocol/device_record.h"
 #include "protocol/ipv4_text.h"
 #include "res/apply_words.h"
+#include "res/cell_words.h"
 #include "res/exchange_words.h"
+#include "res/file_words.h"
 #include "res/messages.h"
+#include "res/row_words.h"
 #include "table/cell_argument.h"
 #include "table/device_table.h"
 
@@ -52,7 +55,8 @@ bool ReadTypedCells(std::span<const TypedCell> cells, std::ostream& err) {
     if (argument.cellText) {
       *cell.cellText = std::move(*argument.cellText);
     } else {
-      err << messages::kFormatError << " (" << cell.option << ": " << argument.refusal << ")\n";
+      err << messages::kFormatError << " (" << cell.option << ": "
+          << CellRefusalWords(*argument.refusal) << ")\n";
       allAccepted = false;
     }
   }
@@ -267,7 +271,7 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   err << '\n';
   // Said only when there is something to look into, so that a clean network
   // reads as before.
-  if (const std::string conflicts = ConflictSummary(table); !conflicts.empty())
+  if (const std::string conflicts = ConflictSummary(ConflictTallyOf(table)); !conflicts.empty())
     err << conflicts << '\n';
   return ExitCodeOf(outcome.status);
 }
@@ -403,10 +407,12 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   out << FormatApplyTable(run) << std::flush;
   if (run.interrupted) err << messages::kApplyInterrupted << '\n';
   err << ApplySummary(run) << '\n';
+  FileFailure reportFailure;
   if (arguments.reportPath &&
       !WriteWholeFile(*arguments.reportPath,
-                      AsTextFile(FormatApplyReportJson(run), OutputFormat::kJson), &reason)) {
-    err << reason << '\n';
+                      AsTextFile(FormatApplyReportJson(run), OutputFormat::kJson),
+                      &reportFailure)) {
+    err << FileFailureWords(reportFailure) << '\n';
     if (!run.interrupted) return kExitFailure;
   }
   if (run.interrupted) return kExitInterrupted;

@@ -15,6 +15,7 @@
 #include "cli/console_start.h"
 #include "cli/descriptor_output.h"
 #include "cli/interrupt.h"
+#include "res/cell_words.h"
 #include "res/messages.h"
 #include "res/version.h"
 #ifdef _WIN32
@@ -136,17 +137,14 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   setTarget->require_option(1);
   // Exactly one of the two; the hex form reaches bytes no character stands for.
   auto* serialNumber = set->add_option_group("serial number");
-  serialNumber->add_option("--sn", setArguments.serialNumber, "Serial number, 8 bytes");
+  serialNumber->add_option("--sn", setArguments.serialNumber, brindlemoor::SerialNumberHelp());
   std::string serialNumberHex;
-  auto* serialNumberHexOption = serialNumber->add_option(
-      "--sn-hex", serialNumberHex,
-      "Serial number as its 8 bytes of code page 936 in hex, like ffff414243444546");
+  auto* serialNumberHexOption =
+      serialNumber->add_option("--sn-hex", serialNumberHex, brindlemoor::SerialNumberHexHelp());
   serialNumber->require_option(1);
-  set->add_option("--dhcp", setArguments.dhcp, "1 to take an address by DHCP, 0 for the static one")
-      ->required();
-  set->add_option("--static-ip", setArguments.staticIp, "Static IPv4 address")->required();
-  set->add_option("--mac", setArguments.mac, "MAC address to give it, like 00:1A:2B:3C:4D:5E")
-      ->required();
+  set->add_option("--dhcp", setArguments.dhcp, brindlemoor::DhcpHelp())->required();
+  set->add_option("--static-ip", setArguments.staticIp, brindlemoor::StaticIpHelp())->required();
+  set->add_option("--mac", setArguments.mac, brindlemoor::NewMacHelp())->required();
   addAdapterOption(set, setArguments.adapters,
                    "instead of the way the routes choose (for --all-devices and the scan of "
                    "--device, every one that can broadcast)");
@@ -170,11 +168,7 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   auto* apply = app.add_subcommand(
       "apply", "Give many devices the settings a plan file lists, then check that they took them");
   ApplyArguments applyArguments;
-  apply
-      ->add_option("plan", applyArguments.planPath,
-                   "CSV or JSON file in the form scan writes: MAC says which device, SN, DHCP and "
-                   "STATIC IP what it is to become")
-      ->required();
+  apply->add_option("plan", applyArguments.planPath, brindlemoor::PlanFileHelp())->required();
   apply->add_option("--parallel", applyArguments.parallel, "Devices awaiting their answer at once")
       ->check(CLI::Range(1, 1024))
       ->capture_default_str();
@@ -238,7 +232,8 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
     } else {
       sink = brindlemoor::AppendToFile(auditLogPath);
     }
-    auditLog.emplace(brindlemoor::AuditProgram::kCli, std::move(sink));
+    auditLog.emplace(brindlemoor::AuditProgram::kCli, std::move(sink),
+                     brindlemoor::messages::AuditLogUnwritable);
   }
   brindlemoor::ChangeRecorder* recorder = auditLog ? &*auditLog : nullptr;
   setArguments.recorder = recorder;

@@ -19,12 +19,8 @@
 #include <cstddef>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <utility>
-
-#include "res/messages.h"
-#ifdef _WIN32
-#include "res/system_words.h"
-#endif
 
 namespace brindlemoor {
 namespace {
@@ -53,12 +49,7 @@ std::string Narrow(std::wstring_view utf16) {
   return utf8;
 }
 
-// In the user's language, as the system words it.
-std::string LastErrorText() {
-  const DWORD code = GetLastError();
-  const std::string words = SystemErrorWords(code);
-  return words.empty() ? "error " + std::to_string(code) : words;
-}
+std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
 bool LastErrorIsNotFound() {
   const DWORD code = GetLastError();
@@ -101,7 +92,7 @@ constexpr FileHandle kNoFile = -1;
 
 constexpr std::string_view kSeparators = "/";
 
-std::string LastErrorText() { return std::generic_category().message(errno); }
+std::error_code LastError() { return {errno, std::generic_category()}; }
 bool LastErrorIsNotFound() { return errno == ENOENT; }
 
 unsigned long ProcessNumber() { return static_cast<unsigned long>(getpid()); }
@@ -150,6 +141,15 @@ std::string FolderOf(std::string_view path) {
   return std::string(folder);
 }
 
+// Why a step failed.
+struct Cause {
+  FileObstacle obstacle = FileObstacle::kSystemError;
+  std::error_code error;
+};
+
+Cause SystemError() { return {FileObstacle::kSystemError, LastError()}; }
+Cause Obstacle(FileObstacle obstacle) { return {obstacle, {}}; }
+
 // How the bytes reach what stands at the path.
 enum class Way {
   kCreate,   // nothing: a new file made beside it takes the name
@@ -165,8 +165,8 @@ struct Destination {
   // kThrough: open for writing.
   FileHandle through = kNoFile;
   bool flushThrough = false;  // kThrough: a disk lies behind it
-  // kRefuse: why, in words.
-  std::string refusal;
+  // kRefuse: why.
+  Cause refusal;
 #ifndef _WIN32
   struct stat replaced {};  // kReplace: its owner and modes
 #endif
@@ -179,10 +179,10 @@ Destination FileAt(Way way, std::string path) {
   return destination;
 }
 
-Destination Refusal(std::string why) {
+Destination Refusal(Cause why) {
   Destination destination;
   destination.way = Way::kRefuse;
-  destination.refusal = std::move(why);
+  destination.refusal = why;
   return destination;
 }
 
@@ -232,15 +232,15 @@ Destination Examine(const std::string& path) {
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const bool notFound = LastErrorIsNotFound();
-    const std::string why = LastErrorText();
+    const Cause why = SystemError();
     // Of the name itself: a link is not followed here.
     const DWORD attributes = GetFileAttributesW(widePath.c_str());
     const bool named = attributes != INVALID_FILE_ATTRIBUTES;
     if (notFound && named && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
-      return Refusal(std::string(messages::kLinkToNothing));
+      return Refusal(Obstacle(FileObstacle::kLinkToNothing));
     if (notFound) return FileAt(Way::kCreate, path);
     if (named && (attributes & FILE_ATTRIBUTE_DIRECTORY))
-      return Refusal(std::string(messages::kIsAFolder));
+      return Refusal(Obstacle(FileObstacle::kIsAFolder));
     return Refusal(why);
   }
   if (GetFileType(file) != FILE_TYPE_DISK) return WriteThrough(file, false);
@@ -248,9 +248,9 @@ Destination Examine(const std::string& path) {
   const bool known = GetFileInformationByHandle(file, &information) != FALSE;
   const bool folder = known && (information.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY);
   const std::string finalPath = known && !folder ? FinalPathOf(file, path) : std::string();
-  const std::string why = finalPath.empty() ? LastErrorText() : std::string();
+  const Cause why = finalPath.empty() ? SystemError() : Cause{};
   CloseHandle(file);
-  if (folder) return Refusal(std::string(messages::kIsAFolder));
+  if (folder) return Refusal(Obstacle(FileObstacle::kIsAFolder));
   if (finalPath.empty()) return Refusal(why);
   return FileAt(Way::kReplace, finalPath);
 }
@@ -292,16 +292,16 @@ Destination Examine(const std::string& path) {
     // No folder, or one that may not be looked into: making the file there
     // tells which.
     if (errno == ENOTDIR || errno == EACCES) return FileAt(Way::kCreate, path);
-    return Refusal(LastErrorText());
+    return Refusal(SystemError());
   }
-  if (S_ISDIR(status.st_mode)) return Refusal(std::string(messages::kIsAFolder));
-  if (S_ISSOCK(status.st_mode)) return Refusal(std::string(messages::kIsASocket));
+  if (S_ISDIR(status.st_mode)) return Refusal(Obstacle(FileObstacle::kIsAFolder));
+  if (S_ISSOCK(status.st_mode)) return Refusal(Obstacle(FileObstacle::kIsASocket));
   if (S_ISREG(status.st_mode)) {
     // Replaced where it lies, and only where it may be written, as any
     // program that writes into it would find.
     char* const real = realpath(path.c_str(), nullptr);
     const bool writable = real && faccessat(AT_FDCWD, real, W_OK, AT_EACCESS) == 0;
-    const std::string why = writable ? std::string() : LastErrorText();
+    const Cause why = writable ? Cause{} : SystemError();
     Destination destination = FileAt(Way::kReplace, real ? real : "");
     std::free(real);
     if (!writable) return Refusal(why);
@@ -312,8 +312,8 @@ Destination Examine(const std::string& path) {
   // would keep the program waiting for ever; written to waiting, as usual.
   const int file = open(path.c_str(), O_WRONLY | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
   if (file < 0 && S_ISFIFO(status.st_mode) && errno == ENXIO)
-    return Refusal(std::string(messages::kNoPipeReader));
-  if (file < 0) return Refusal(LastErrorText());
+    return Refusal(Obstacle(FileObstacle::kNoPipeReader));
+  if (file < 0) return Refusal(SystemError());
   fcntl(file, F_SETFL, fcntl(file, F_GETFL) & ~O_NONBLOCK);
   return WriteThrough(file, S_ISBLK(status.st_mode));
 }
@@ -349,46 +349,46 @@ std::string TemporaryName(std::string_view path) {
          std::to_string(ProcessNumber()) + "-" + std::to_string(nameCount++) + ".tmp";
 }
 
-bool Fail(std::string* reason, std::string text) {
-  if (reason) *reason = std::move(text);
+bool Fail(FileFailure* failure, FileStep step, std::string path, Cause cause) {
+  if (failure) *failure = {step, std::move(path), cause.obstacle, cause.error};
   return false;
 }
 
 // Why no file could be made in `folder`, the system having said `why`. Some
 // file systems say that nothing is there where they only take no new files.
-std::string WhyNotCreated(const std::string& folder, bool notFound, std::string why) {
+Cause WhyNotCreated(const std::string& folder, bool notFound, Cause why) {
   std::error_code error;
   const auto type = std::filesystem::status(
                         std::filesystem::path(std::u8string(folder.begin(), folder.end())), error)
                         .type();
-  if (type == std::filesystem::file_type::not_found) return std::string(messages::kFolderMissing);
+  if (type == std::filesystem::file_type::not_found) return Obstacle(FileObstacle::kFolderMissing);
   if (!error && type != std::filesystem::file_type::directory)
-    return std::string(messages::kNotAFolder);
-  if (!error && notFound) return std::string(messages::kFolderTakesNoFiles);
+    return Obstacle(FileObstacle::kNotAFolder);
+  if (!error && notFound) return Obstacle(FileObstacle::kFolderTakesNoFiles);
   return why;
 }
 
 bool WriteInto(const std::string& path, FileHandle file, bool flush, std::string_view bytes,
-               std::string* reason) {
+               FileFailure* failure) {
   bool written = WriteAll(file, bytes) && (!flush || FlushToDisk(file));
-  std::string why = written ? std::string() : LastErrorText();
+  Cause why = written ? Cause{} : SystemError();
   if (!CloseFile(file) && written) {
     written = false;
-    why = LastErrorText();
+    why = SystemError();
   }
-  return written || Fail(reason, messages::CannotWrite(path, why));
+  return written || Fail(failure, FileStep::kWrite, path, why);
 }
 
 }  // namespace
 
-bool WriteWholeFile(std::string_view utf8Path, std::string_view bytes, std::string* reason) {
+bool WriteWholeFile(std::string_view utf8Path, std::string_view bytes, FileFailure* failure) {
   const std::string path(utf8Path);
   const Destination destination = Examine(path);
   if (destination.way == Way::kRefuse) {
-    return Fail(reason, messages::CannotWrite(path, destination.refusal));
+    return Fail(failure, FileStep::kWrite, path, destination.refusal);
   }
   if (destination.way == Way::kThrough) {
-    return WriteInto(path, destination.through, destination.flushThrough, bytes, reason);
+    return WriteInto(path, destination.through, destination.flushThrough, bytes, failure);
   }
 
   std::string temporary;
@@ -401,42 +401,42 @@ bool WriteWholeFile(std::string_view utf8Path, std::string_view bytes, std::stri
   if (file == kNoFile) {
     const bool notFound = LastErrorIsNotFound();
     const std::string folder = FolderOf(destination.path);
-    return Fail(reason, messages::CannotCreateFileIn(
-                            folder, WhyNotCreated(folder, notFound, LastErrorText())));
+    return Fail(failure, FileStep::kCreateIn, folder,
+                WhyNotCreated(folder, notFound, SystemError()));
   }
 
 #ifndef _WIN32
   if (destination.way == Way::kReplace) {
     const Kept kept = KeepOwnerAndModes(file, destination.replaced);
     if (kept != Kept::kAll) {
-      const std::string why = LastErrorText();
+      const Cause why = SystemError();
       CloseFile(file);
       RemoveFile(temporary);
-      if (kept == Kept::kNothing) return Fail(reason, messages::CannotWrite(path, why));
+      if (kept == Kept::kNothing) return Fail(failure, FileStep::kWrite, path, why);
       // Another's file that may be written, in a folder where files may be
       // made: written into, as the only way it stays the other's.
       const int inPlace = open(destination.path.c_str(), O_WRONLY | O_TRUNC | O_CLOEXEC);
-      if (inPlace < 0) return Fail(reason, messages::CannotWrite(path, LastErrorText()));
-      return WriteInto(path, inPlace, true, bytes, reason);
+      if (inPlace < 0) return Fail(failure, FileStep::kWrite, path, SystemError());
+      return WriteInto(path, inPlace, true, bytes, failure);
     }
   }
 #endif
 
   if (!WriteAll(file, bytes) || !FlushToDisk(file)) {
-    const std::string why = LastErrorText();
+    const Cause why = SystemError();
     CloseFile(file);
     RemoveFile(temporary);
-    return Fail(reason, messages::CannotWrite(path, why));
+    return Fail(failure, FileStep::kWrite, path, why);
   }
   if (!CloseFile(file)) {
-    const std::string why = LastErrorText();
+    const Cause why = SystemError();
     RemoveFile(temporary);
-    return Fail(reason, messages::CannotWrite(path, why));
+    return Fail(failure, FileStep::kWrite, path, why);
   }
   if (!PutInPlace(temporary, destination)) {
-    const std::string why = LastErrorText();
+    const Cause why = SystemError();
     RemoveFile(temporary);
-    return Fail(reason, messages::CannotReplace(path, why));
+    return Fail(failure, FileStep::kReplace, path, why);
   }
   return true;
 }

@@ -10,7 +10,6 @@
 
 #include "format/device_text_json.h"
 #include "protocol/ipv4_text.h"
-#include "res/messages.h"
 #include "table/conflict_keys.h"
 #include "table/device_columns.h"
 #include "text/control_characters.h"
@@ -206,19 +205,18 @@ std::string FormatTable(const DeviceTable& table, OutputFormat format) {
   return FormatTableText(table);
 }
 
-std::string ConflictSummary(const DeviceTable& table) {
+ConflictTally ConflictTallyOf(const DeviceTable& table) {
   const ConflictIndex& conflicts = table.Conflicts();
-  if (conflicts.ConflictCount() == 0) return {};
+  ConflictTally tally{conflicts.ConflictCount(), {}};
   const Line headings = Headings();
-  std::string byKind;
   for (int column = 0; column < kDeviceColumnCount; ++column) {
     for (const ConflictKind kind : kConflictKinds) {
       const std::size_t count = conflicts.ConflictCount(kind);
-      if (ColumnOf(kind) != column || count == 0) continue;
-      byKind += (byKind.empty() ? "" : ", ") + headings[column] + ' ' + std::to_string(count);
+      if (ColumnOf(kind) == column && count > 0)
+        tally.byHeading.emplace_back(headings[column], count);
     }
   }
-  return messages::Conflicts(conflicts.ConflictCount(), byKind);
+  return tally;
 }
 
 }  // namespace brindlemoor

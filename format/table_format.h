@@ -2,6 +2,7 @@
 
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "table/device_table.h"
@@ -47,8 +48,12 @@ inline constexpr std::string_view kJsonHexKeySuffix = "_hex";
 
 std::string FormatTable(const DeviceTable& table, OutputFormat format);
 
-// How many values rows share, in all and of each kind, named by the
-// headings of their columns in column order; empty when none.
-std::string ConflictSummary(const DeviceTable& table);
+// How many values rows share: in all, and of each kind that any are, by the
+// heading of its column, in column order.
+struct ConflictTally {
+  std::size_t total = 0;
+  std::vector<std::pair<std::string, std::size_t>> byHeading;
+};
+ConflictTally ConflictTallyOf(const DeviceTable& table);
 
 }  // namespace brindlemoor

@@ -109,7 +109,7 @@ std::optional<DeviceValues> AskedOf(const PlannedDevice& planned, const DeviceVa
   }};
   DeviceValues asked;
   for (const Field& field : kFields) {
-    CellArgument argument = AskedOf(planned.*field.cell, current.*field.value);
+    PlanArgument argument = AskedOf(planned.*field.cell, current.*field.value);
     if (argument.cellText) {
       asked.*field.value = std::move(*argument.cellText);
     } else {
@@ -190,7 +190,7 @@ Matched MatchPlanToDevices(ApplyRun& run, const DeviceTable& found) {
         !dhcp.cellText) {
       device.result = ApplyResult::kFailed;
       device.why.kind = ApplyWhy::Kind::kDhcpNotSendable;
-      device.why.refusal = dhcp.refusal;
+      device.why.cellRefusal = dhcp.refusal;
       continue;
     }
     DeviceRecord record;

@@ -15,6 +15,7 @@
 #include "network/network_adapters.h"
 #include "plan/plan_file.h"
 #include "protocol/device_record.h"
+#include "table/cell_validation.h"
 
 namespace brindlemoor {
 
@@ -41,7 +42,7 @@ struct ApplyWhy {
   enum class Kind {
     kNone,
     kValueRefused,          // a value of the plan cannot be taken: `refusal`
-    kDhcpNotSendable,       // the DHCP mode asked is one the tool never sends: `refusal`
+    kDhcpNotSendable,       // the DHCP mode asked is one the tool never sends: `cellRefusal`
     kTooLong,               // a value does not fit the record: `overflow`
     kNothingSent,           // the sending could not use the network at all
     kRefused,               // the device answered no
@@ -56,6 +57,7 @@ struct ApplyWhy {
   Kind kind = Kind::kNone;
   bool answered = false;  // the device answered the settings (accepted them)
   std::string refusal{};  // UTF-8, in the words of the column's rules
+  std::optional<CellRefusal> cellRefusal{};
   std::optional<FieldOverflow> overflow{};
   std::optional<WayFailure> failure{};
   std::size_t devicesAfter = 0;

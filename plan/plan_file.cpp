@@ -8,6 +8,7 @@
 #include <nlohmann/json.hpp>
 
 #include "files/text_conventions.h"
+#include "res/cell_words.h"
 #include "table/device_columns.h"
 #include "table/device_table.h"
 #include "text/cp936_text.h"
@@ -60,9 +61,9 @@ std::size_t LineAt(std::string_view text, std::size_t offset) {
 }
 
 // The refusal of an argument, with the column named as the plan names it.
-CellArgument Named(std::string_view name, CellArgument argument) {
-  if (!argument.cellText) argument.refusal = std::string(name) + " " + argument.refusal;
-  return argument;
+PlanArgument Named(std::string_view name, CellArgument argument) {
+  if (argument.cellText) return {std::move(argument.cellText), {}};
+  return {std::nullopt, std::string(name) + " " + CellRefusalWords(*argument.refusal)};
 }
 
 // Collects a record's refusals into one for its line.
@@ -216,7 +217,7 @@ void ReadCsvPlan(std::string_view text, Plan& plan) {
     }
     // The MAC says which device, so it must be one before anything is scanned.
     if (const std::string* field = fieldFor(kColumnMac)) {
-      CellArgument mac = Named(Heading(kColumnMac), ReadCellArgument(kColumnMac, *field));
+      PlanArgument mac = Named(Heading(kColumnMac), ReadCellArgument(kColumnMac, *field));
       if (mac.cellText) {
         device.mac = std::move(*mac.cellText);
       } else {
@@ -395,7 +396,7 @@ void RefuseRepeatedDevices(Plan& plan) {
 
 }  // namespace
 
-CellArgument AskedOf(const PlannedCell& cell, std::string_view current) {
+PlanArgument AskedOf(const PlannedCell& cell, std::string_view current) {
   const bool unchanged =
       cell.exactBytes ? *cell.exactBytes == current : cell.text == ShownCell(current, cell.shownAs);
   if (unchanged) return {std::string(current), {}};

@@ -12,6 +12,14 @@
 
 namespace brindlemoor {
 
+// A value of a plan for a column: its code page 936 bytes when the column
+// takes them, else why not, in words naming the column as the plan does
+// ("SN must be 8 bytes ...").
+struct PlanArgument {
+  std::optional<std::string> cellText;
+  std::string refusal;
+};
+
 // One value of a plan, as written. Whether it changes anything can only be
 // told once its device is found: a value that reads as a scan showed the
 // device's own leaves that as it is, whatever its bytes, so that every device
@@ -21,9 +29,8 @@ struct PlannedCell {
   std::string text;                           // UTF-8, as the plan has it
   std::optional<std::string> exactBytes;      // given exactly, by JSON's "_hex" twin
   OutputFormat shownAs = OutputFormat::kCsv;  // the form the text is written in
-  // Its code page 936 bytes as a new value, or why the column cannot take
-  // them, naming the column as the plan does ("SN must be 8 bytes ...").
-  CellArgument change;
+  // Its code page 936 bytes as a new value, or why the column cannot take them.
+  PlanArgument change;
 };
 
 // What one device of a plan is to become.
@@ -38,7 +45,7 @@ struct PlannedDevice {
 // What `cell` asks of a device whose cell holds the bytes `current`:
 // `current` itself when the plan shows it as the scan did, else the plan's
 // new value, or why there is none.
-CellArgument AskedOf(const PlannedCell& cell, std::string_view current);
+PlanArgument AskedOf(const PlannedCell& cell, std::string_view current);
 
 // A line of the plan that cannot be applied as it stands, and why.
 struct PlanRefusal {

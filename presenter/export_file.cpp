@@ -6,7 +6,6 @@
 #include <utility>
 
 #include "files/text_conventions.h"
-#include "files/whole_file.h"
 
 namespace brindlemoor {
 namespace {
@@ -50,10 +49,10 @@ ExportFile ExportFileFor(std::string_view utf8Path, std::size_t filter) {
   return {std::move(path), kFilterFormats[chosen]};
 }
 
-bool WriteExport(const DeviceTable& table, const SaveChoice& choice, std::string* reason) {
+bool WriteExport(const DeviceTable& table, const SaveChoice& choice, FileFailure* failure) {
   const ExportFile file = ExportFileFor(choice.utf8Path, choice.filter);
   return WriteWholeFile(file.utf8Path, AsTextFile(FormatTable(table, file.format), file.format),
-                        reason);
+                        failure);
 }
 
 }  // namespace brindlemoor

@@ -4,6 +4,7 @@
 #include <string>
 #include <string_view>
 
+#include "files/whole_file.h"
 #include "format/table_format.h"
 #include "presenter/main_window_view.h"
 #include "table/device_table.h"
@@ -29,8 +30,8 @@ ExportFile ExportFileFor(std::string_view utf8Path, std::size_t filter);
 
 // Writes `table` to the file and in the form ExportFileFor tells for
 // `choice`, laid out as the system's programs read it (AsTextFile), whole or
-// not at all (WriteWholeFile); false with the reason in words when it could
-// not.
-bool WriteExport(const DeviceTable& table, const SaveChoice& choice, std::string* reason);
+// not at all (WriteWholeFile); false, with `failure` telling why, when it
+// could not.
+bool WriteExport(const DeviceTable& table, const SaveChoice& choice, FileFailure* failure);
 
 }  // namespace brindlemoor

@@ -5,7 +5,6 @@
 #include <utility>
 
 #include "presenter/export_file.h"
-#include "res/messages.h"
 
 namespace brindlemoor {
 
@@ -27,7 +26,7 @@ MainWindowPresenter::MainWindowPresenter(MainWindowView& view,
 MainWindowPresenter::~MainWindowPresenter() = default;
 
 void MainWindowPresenter::Report(const CommandOutcome& outcome) {
-  view_.ShowMessage(outcome.message, outcome.detail);
+  view_.ShowNotice(WindowNotice::CommandWords(outcome.message, outcome.detail));
 }
 
 bool MainWindowPresenter::SettleEdit() {
@@ -49,8 +48,7 @@ void MainWindowPresenter::OnScan() {
 void MainWindowPresenter::OnSetConfig() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
-  if (!row)
-    return Report({CommandStatus::kNothingSelected, {}, std::string(messages::kSelectDevice), {}});
+  if (!row) return view_.ShowNotice(WindowNotice::Of(WindowNotice::Kind::kSelectDevice));
   // The row as it stands at the press; the command works on a copy.
   const auto listed = listedValues_.find(*row);
   SettingsValues before = listed != listedValues_.end() ? listed->second : ValuesOf(table_, *row);
@@ -60,8 +58,7 @@ void MainWindowPresenter::OnSetConfig() {
 void MainWindowPresenter::OnReboot() {
   if (running_ || !SettleEdit()) return;
   const auto row = view_.SelectedRow();
-  if (!row)
-    return Report({CommandStatus::kNothingSelected, {}, std::string(messages::kSelectDevice), {}});
+  if (!row) return view_.ShowNotice(WindowNotice::Of(WindowNotice::Kind::kSelectDevice));
   Start(RebootCommand{table_.ReadRow(*row)}, CommandState::kSending);
 }
 
@@ -69,8 +66,9 @@ void MainWindowPresenter::OnExport() {
   if (running_ || !SettleEdit()) return;
   const std::optional<SaveChoice> choice = view_.AskSaveFileName(kExportFilters);
   if (!choice) return;
-  std::string reason;
-  if (!WriteExport(table_, *choice, &reason)) view_.ShowMessage(messages::kExportFailed, reason);
+  FileFailure failure;
+  if (!WriteExport(table_, *choice, &failure))
+    view_.ShowNotice(WindowNotice::ExportFailed(failure));
 }
 
 void MainWindowPresenter::Start(WindowCommand command, CommandState state) {
@@ -111,7 +109,8 @@ void MainWindowPresenter::OnTick() {
     }
   }
   if (runningState_ == CommandState::kScanning) ShowScanProgress();
-  for (const std::string& notice : update.notices) view_.ShowMessage(notice, {});
+  for (const std::string& notice : update.notices)
+    view_.ShowNotice(WindowNotice::CommandWords(notice));
   inTick_ = false;
   if (update.outcome) endedWith_ = std::move(update.outcome);
   // The message comes once every row is shown.
@@ -122,7 +121,7 @@ void MainWindowPresenter::Finish(const CommandOutcome& outcome) {
   running_.reset();
   runningState_ = CommandState::kIdle;
   view_.ShowCommandState(CommandState::kIdle);
-  view_.ShowProgress({});
+  view_.ShowScanProgress(std::nullopt);
   Report(outcome);
 }
 
@@ -134,8 +133,8 @@ void MainWindowPresenter::ShowScanProgress() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *progress.lastReply)
             .count();
   }
-  view_.ShowProgress(messages::ScanProgress(std::max(progress.requestsSent, 1), progress.rowsAdded,
-                                            sinceLastReply));
+  view_.ShowScanProgress(
+      ScanProgress{std::max(progress.requestsSent, 1), progress.rowsAdded, sinceLastReply});
 }
 
 void MainWindowPresenter::OnClose() {
@@ -181,7 +180,7 @@ CellEditSession::Commit MainWindowPresenter::CommitEdit(bool refusalDropsPress) 
   if (result != CellEditSession::Commit::kRefused) return result;
   // Before the message box, whose loop may deliver the press.
   if (refusalDropsPress) refusalPending_ = true;
-  view_.ShowMessage(messages::kFormatError, {});
+  view_.ShowNotice(WindowNotice::Of(WindowNotice::Kind::kFormatError));
   return result;
 }
 

@@ -6,7 +6,9 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 
+#include "files/whole_file.h"
 #include "presenter/cell_editing.h"
 
 namespace brindlemoor {
@@ -44,6 +46,46 @@ struct SaveChoice {
   std::size_t filter = 0;
 };
 
+// What a message box over the window tells.
+struct WindowNotice {
+  enum class Kind {
+    kCommandWords,  // a command's outcome or news, in its own words: `text`, and `detail` saying
+                    // why
+    kSelectDevice,  // Set or Reboot pressed with no row selected
+    kFormatError,   // an edited cell's text refused by its column's rule
+    kExportFailed,  // `exportFailure` tells which step failed, on which file
+  };
+  Kind kind = Kind::kCommandWords;
+  std::string text;
+  std::string detail;
+  FileFailure exportFailure;
+
+  static WindowNotice Of(Kind kind) {
+    WindowNotice notice;
+    notice.kind = kind;
+    return notice;
+  }
+  static WindowNotice CommandWords(std::string text, std::string detail = {}) {
+    WindowNotice notice;
+    notice.text = std::move(text);
+    notice.detail = std::move(detail);
+    return notice;
+  }
+  static WindowNotice ExportFailed(FileFailure failure) {
+    WindowNotice notice = Of(Kind::kExportFailed);
+    notice.exportFailure = std::move(failure);
+    return notice;
+  }
+};
+
+// How far a scan has come: its pass, the devices found so far, and how long
+// ago the last reply came, if any did.
+struct ScanProgress {
+  int pass = 1;
+  std::size_t found = 0;
+  std::optional<double> secondsSinceLastReply;
+};
+
 // What the main window's presenter asks of a window: drawing, input and the
 // platform's calls. Every rule of what happens lives in the presenter.
 class MainWindowView {
@@ -64,16 +106,15 @@ class MainWindowView {
   // Empties and hides the editor; where it had the focus, the list takes it.
   virtual void HideEditor() = 0;
 
-  // A modal message box over the window: `detail`, when not empty, is a
-  // second line saying why.
-  virtual void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) = 0;
+  // A modal message box over the window.
+  virtual void ShowNotice(const WindowNotice& notice) = 0;
   // Shows what runs (see CommandState), with the arrow-and-hourglass cursor
   // while anything does, and calls OnTick every kTickInterval until the
   // state is kIdle again.
   virtual void ShowCommandState(CommandState state) = 0;
-  // The progress of a running command, in the window's title; empty gives
+  // The progress of a running scan, in the window's title; nothing gives
   // the title back its caption.
-  virtual void ShowProgress(std::string_view utf8Text) = 0;
+  virtual void ShowScanProgress(const std::optional<ScanProgress>& progress) = 0;
   // The platform's modal save dialog over the window, offering `filters`, the
   // first of them chosen at first. Nothing when the user cancels.
   virtual std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) = 0;

@@ -6,6 +6,7 @@
 #include "audit/audit_file.h"
 #include "config/language_setting.h"
 #include "qt/brindlemoor_dlg.h"
+#include "res/messages.h"
 
 namespace brindlemoor {
 
@@ -13,7 +14,7 @@ bool CBrindlemoorApp::InitInstance() {
   // Sockets need no start-up here.
   const int language = ReadLanguageCode(
       std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()));
-  AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile());
+  AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile(), messages::AuditLogUnwritable);
   qt::CBrindlemoorDlg dialog(language);
   dialog.RecordChanges(&auditLog);
   dialog.exec();

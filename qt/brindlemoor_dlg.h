@@ -5,7 +5,7 @@
 
 #include "exchange/exchange_socket.h"
 #include "presenter/main_window_presenter.h"
-#include "presenter/main_window_view.h"
+#include "res/window_words.h"
 #include "table/device_table.h"
 
 class QAction;
@@ -20,7 +20,7 @@ class DeviceTableModel;
 
 // The main window: the device table, its in-place cell editor and the Scan,
 // Set and Reboot buttons. It draws and forwards events; the presenter decides.
-class CBrindlemoorDlg : public QDialog, private MainWindowView {
+class CBrindlemoorDlg : public QDialog, private WordingWindowView {
   Q_OBJECT
 
  public:
@@ -50,7 +50,7 @@ class CBrindlemoorDlg : public QDialog, private MainWindowView {
   // The editor lost the focus or the table moved under it.
   void OnEditorKillFocus();
 
-  // MainWindowView
+  // MainWindowView, in words (WordingWindowView)
   std::optional<std::size_t> SelectedRow() const override;
   void BringIntoView(int row, int column) override;
   CellGeometry GeometryOf(int row, int column) const override;

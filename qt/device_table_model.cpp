@@ -2,9 +2,9 @@
 
 #include <QColor>
 
-#include "presenter/row_tool_tip.h"
 #include "qt/qt_text.h"
 #include "res/conflict_tint.h"
+#include "res/row_words.h"
 #include "text/cp936_text.h"
 
 namespace brindlemoor::qt {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "res/cell_words.h"
 #include "res/messages.h"
 #include "table/device_columns.h"
 #include "table/device_table.h"
@@ -48,7 +49,8 @@ std::string ApplyWhyWords(const DeviceApplication& device) {
       return why.refusal;
     case ApplyWhy::Kind::kDhcpNotSendable:
       return messages::DhcpNotSendable(DeviceColumnsFor(kLanguageEnglish)[kColumnDhcp].heading,
-                                       why.refusal, device.asked ? device.asked->dhcp : "");
+                                       why.cellRefusal ? CellRefusalWords(*why.cellRefusal) : "",
+                                       device.asked ? device.asked->dhcp : "");
     case ApplyWhy::Kind::kTooLong:
       return why.overflow ? DescribeOverflow(*why.overflow) : "";
     case ApplyWhy::Kind::kNothingSent:

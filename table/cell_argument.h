@@ -4,13 +4,16 @@
 #include <string>
 #include <string_view>
 
+#include "table/cell_validation.h"
+
 namespace brindlemoor {
 
 // A value typed on the command line for a column of the device table: its
 // code page 936 text when the column accepts it, else why it is refused.
+// Exactly one of the two is there.
 struct CellArgument {
   std::optional<std::string> cellText;
-  std::string refusal;
+  std::optional<CellRefusal> refusal;
 };
 
 // Applies the same rules a cell editor applies to a typed text.

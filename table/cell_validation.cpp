@@ -12,7 +12,7 @@ bool IsHexDigit(char c) {
 
 // Six two-digit hexadecimal groups joined by colons.
 bool IsMacText(std::string_view text) {
-  if (text.size() != 17) return false;
+  if (text.size() != kExampleMac.size()) return false;
   for (std::size_t i = 0; i < text.size(); ++i) {
     if (i % 3 == 2 ? text[i] != ':' : !IsHexDigit(text[i])) return false;
   }
@@ -21,20 +21,31 @@ bool IsMacText(std::string_view text) {
 
 }  // namespace
 
-int ValidateCellText(int column, std::string_view text) {
+std::optional<CellRefusal> CellTextRefusal(int column, std::string_view text) {
   switch (column) {
     case kColumnSerialNumber:
+      if (text.size() != kSerialNumberBytes)
+        return CellRefusal{CellRefusalReason::kSerialNumberLength, text.size()};
       // A NUL ends the text on the wire: the device would get a shorter one.
-      return text.size() == 8 && text.find('\0') == std::string_view::npos;
+      if (text.find('\0') != std::string_view::npos)
+        return CellRefusal{CellRefusalReason::kSerialNumberHoldsNul};
+      return std::nullopt;
     case kColumnDhcp:
-      return text == "0" || text == "1";
+      if (text == kDhcpOff || text == kDhcpOn) return std::nullopt;
+      return CellRefusal{CellRefusalReason::kDhcpNotOnOrOff};
     case kColumnStaticIp:
-      return InetAddr(text) != kAllOnesAddress;
+      if (InetAddr(text) != kAllOnesAddress) return std::nullopt;
+      return CellRefusal{CellRefusalReason::kNotIpv4Address};
     case kColumnMac:
-      return IsMacText(text);
+      if (IsMacText(text)) return std::nullopt;
+      return CellRefusal{CellRefusalReason::kMacNotInForm};
     default:
-      return 1;
+      return std::nullopt;
   }
+}
+
+int ValidateCellText(int column, std::string_view text) {
+  return CellTextRefusal(column, text) ? 0 : 1;
 }
 
 }  // namespace brindlemoor

@@ -12,6 +12,7 @@
 
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
+#include "table/cell_validation.h"
 #include "table/conflict_index.h"
 #include "table/device_identities.h"
 
@@ -110,8 +111,8 @@ class DeviceTable {
 
   // Columns 1 to 5 read back in the order 1, 2, 3, 4, 5.
   RowSettings ReadRow(std::size_t row) const;
-  // DHCP is on only for a cell holding exactly "1".
-  static std::uint32_t DhcpModeOf(std::string_view dhcpCell) { return dhcpCell == "1" ? 1 : 0; }
+  // DHCP is on only for a cell holding exactly kDhcpOn.
+  static std::uint32_t DhcpModeOf(std::string_view dhcpCell) { return dhcpCell == kDhcpOn ? 1 : 0; }
 
   void SetObserver(DeviceTableObserver* observer) { observer_ = observer; }
 

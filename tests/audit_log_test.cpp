@@ -132,7 +132,7 @@ const ChangeFacts kReboot{ChangeAction::kReboot, "",           "198.18.1.2",
 TEST(AuditFile, AppendsToWhatTheFileHeld) {
   const TempDir folder;
   const auto path = folder.Write("audit.jsonl", "{\"earlier\":1}\n");
-  AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(path)));
+  AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(path)), messages::AuditLogUnwritable);
   RecordingNotifier notifier;
   log.Intent(kReboot, notifier);
   log.Outcome(kReboot, {ChangeStatus::kSuccess, ""}, notifier);
@@ -152,7 +152,7 @@ TEST(AuditFile, ANewFileIsReadableByItsOwnerAlone) {
   const auto path = folder.path() / "audit.jsonl";
   // Whatever the umask would leave.
   const mode_t umaskBefore = umask(0);
-  AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(path)));
+  AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(path)), messages::AuditLogUnwritable);
   RecordingNotifier notifier;
   log.Intent(kReboot, notifier);
   umask(umaskBefore);
@@ -176,7 +176,7 @@ TEST(AuditFile, LinesOfLogsWritingAtOnceNeverMix) {
   std::vector<std::thread> writers;
   for (int w = 0; w < kWriters; ++w) {
     writers.emplace_back([&] {
-      AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(path)));
+      AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(path)), messages::AuditLogUnwritable);
       RecordingNotifier notifier;
       for (int i = 0; i < kLinesEach; ++i) log.Intent(facts, notifier);
     });
@@ -201,7 +201,7 @@ TEST(AuditFile, AFileThatCannotBeWrittenIsToldOnceAndTheCallsGoOn) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
-    AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(c.path)));
+    AuditLog log(AuditProgram::kCli, AppendToFile(Utf8(c.path)), messages::AuditLogUnwritable);
     RecordingNotifier notifier;
     log.Intent(kReboot, notifier);
     log.Outcome(kReboot, {ChangeStatus::kSuccess, ""}, notifier);

@@ -330,39 +330,44 @@ TEST(CellArgumentTest, AcceptsWhatTheColumnAccepts) {
   };
   for (const Case& c : cases) {
     const CellArgument argument = ReadCellArgument(c.column, c.typed);
-    ASSERT_TRUE(argument.cellText) << c.column << " " << c.typed << ": " << argument.refusal;
+    ASSERT_TRUE(argument.cellText) << c.column << " " << c.typed;
     EXPECT_EQ(*argument.cellText, c.cellText);
-    EXPECT_EQ(argument.refusal, "");
+    EXPECT_EQ(argument.refusal, std::nullopt);
   }
 }
 
 TEST(CellArgumentTest, RefusesWithTheReason) {
   struct Case {
     int column;
+    bool hex;  // typed as the hexadecimal digits of its bytes
     std::string_view typed;
-    std::string_view reason;
+    CellRefusal refusal;
   };
+  using enum CellRefusalReason;
   const Case cases[] = {
-      {kColumnSerialNumber, "ABC", "must be 8 bytes in code page 936, not 3"},
-      {kColumnSerialNumber, "设备一二三", "not 10"},
-      {kColumnSerialNumber, "", "not 0"},
-      {kColumnSerialNumber, "ABCDEF\xF0\x9F\x98\x80", "code page 936 cannot represent"},
-      {kColumnDhcp, "2", "must be 0 or 1"},
-      {kColumnDhcp, "", "must be 0 or 1"},
-      {kColumnDhcp, " 1", "must be 0 or 1"},
-      {kColumnStaticIp, "1.2.3.256", "is not an IPv4 address"},
-      {kColumnStaticIp, "255.255.255.255", "is not an IPv4 address"},
-      {kColumnStaticIp, "", "is not an IPv4 address"},
-      {kColumnMac, "00:11:22:33:44", "six two-digit hexadecimal numbers"},
-      {kColumnMac, "00-11-22-33-44-55", "six two-digit hexadecimal numbers"},
-      {kColumnLiveIp, "198.18.1.1\xF0\x9F\x98\x80", "code page 936 cannot represent"},
-      {kColumnLiveIp, "\xFF", "code page 936 cannot represent"},  // not UTF-8
+      {kColumnSerialNumber, false, "ABC", {kSerialNumberLength, 3}},
+      {kColumnSerialNumber, false, "设备一二三", {kSerialNumberLength, 10}},
+      {kColumnSerialNumber, false, "", {kSerialNumberLength, 0}},
+      {kColumnSerialNumber, false, "ABCDEF\xF0\x9F\x98\x80", {kNotCodePage936}},
+      {kColumnSerialNumber, true, "4142430044454647", {kSerialNumberHoldsNul}},
+      {kColumnSerialNumber, true, "41424", {kNotHexPairs}},
+      {kColumnSerialNumber, true, "41 42", {kNotHexPairs}},
+      {kColumnDhcp, false, "2", {kDhcpNotOnOrOff}},
+      {kColumnDhcp, false, "", {kDhcpNotOnOrOff}},
+      {kColumnDhcp, false, " 1", {kDhcpNotOnOrOff}},
+      {kColumnStaticIp, false, "1.2.3.256", {kNotIpv4Address}},
+      {kColumnStaticIp, false, "255.255.255.255", {kNotIpv4Address}},
+      {kColumnStaticIp, false, "", {kNotIpv4Address}},
+      {kColumnMac, false, "00:11:22:33:44", {kMacNotInForm}},
+      {kColumnMac, false, "00-11-22-33-44-55", {kMacNotInForm}},
+      {kColumnLiveIp, false, "198.18.1.1\xF0\x9F\x98\x80", {kNotCodePage936}},
+      {kColumnLiveIp, false, "\xFF", {kNotCodePage936}},  // not UTF-8
   };
   for (const Case& c : cases) {
-    const CellArgument argument = ReadCellArgument(c.column, c.typed);
+    const CellArgument argument =
+        c.hex ? ReadHexCellArgument(c.column, c.typed) : ReadCellArgument(c.column, c.typed);
     EXPECT_FALSE(argument.cellText) << c.column << " " << c.typed;
-    EXPECT_NE(argument.refusal.find(c.reason), std::string::npos)
-        << c.column << " " << c.typed << ": " << argument.refusal;
+    EXPECT_EQ(argument.refusal, c.refusal) << c.column << " " << c.typed;
   }
 }
 

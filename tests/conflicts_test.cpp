@@ -13,7 +13,7 @@
 #include <variant>
 #include <vector>
 
-#include "presenter/row_tool_tip.h"
+#include "res/row_words.h"
 #include "table/conflict_keys.h"
 #include "table/device_table.h"
 #include "table/row_groups.h"

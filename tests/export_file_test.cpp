@@ -10,6 +10,7 @@
 #include <string>
 
 #include "presenter/export_file.h"
+#include "res/file_words.h"
 #include "tests/temp_dir.h"
 #ifdef __linux__
 #include "tests/device_node.h"
@@ -135,17 +136,18 @@ TEST(ExportFile, WritesThroughLinksAndDevicesAndSaysWhyWhereItCannot) {
     SCOPED_TRACE(c.name);
     tests::TempDir dir;
     const SaveChoice choice{Utf8(c.prepare(dir.path())), 0};
-    std::string reason;
+    FileFailure failure;
     const std::string expected = c.reason(dir.path());
 #ifdef __linux__
     std::optional<tests::WithoutCapabilities> unprivileged;
     if (c.unprivileged) unprivileged.emplace();
 #endif
-    EXPECT_EQ(WriteExport(table, choice, &reason), expected.empty());
+    const bool written = WriteExport(table, choice, &failure);
 #ifdef __linux__
     unprivileged.reset();
 #endif
-    EXPECT_EQ(reason, expected);
+    EXPECT_EQ(written, expected.empty());
+    EXPECT_EQ(written ? std::string() : FileFailureWords(failure), expected);
     c.check(dir.path());
   }
 }

@@ -43,7 +43,7 @@ void AddScannedRows(DeviceTable& table) {
 // A cell as a change would read it: its code page 936 bytes, or the refusal.
 auto Reads(std::string text, std::optional<std::string> bytes) {
   return AllOf(Field(&PlannedCell::text, text),
-               Field(&PlannedCell::change, Field(&CellArgument::cellText, bytes)));
+               Field(&PlannedCell::change, Field(&PlanArgument::cellText, bytes)));
 }
 
 auto IsDevice(std::size_t line, std::string mac, std::string sn, std::string dhcp,
@@ -73,7 +73,7 @@ TEST(PlanFile, AScanReadsBackAsNoChange) {
           {&device.dhcp, kColumnDhcp},
           {&device.staticIp, kColumnStaticIp}};
       for (const auto& [cell, column] : cells) {
-        const CellArgument asked = AskedOf(*cell, table.Cell(row, column));
+        const PlanArgument asked = AskedOf(*cell, table.Cell(row, column));
         EXPECT_EQ(asked.cellText, table.Cell(row, column)) << asked.refusal;
       }
     }
@@ -132,7 +132,7 @@ TEST(PlanFile, AValueIsAChangeOnlyWhereItReadsOtherwiseThanTheScan) {
     const Plan plan = ReadPlan(c.plan);
     ASSERT_TRUE(plan.refusals.empty()) << plan.refusals[0].reason;
     ASSERT_EQ(plan.devices.size(), 1u);
-    const CellArgument asked = AskedOf(plan.devices[0].serialNumber, c.current);
+    const PlanArgument asked = AskedOf(plan.devices[0].serialNumber, c.current);
     EXPECT_EQ(asked.cellText, c.asked);
     EXPECT_EQ(asked.refusal, c.refusal);
   }

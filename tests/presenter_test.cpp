@@ -21,6 +21,7 @@
 #include "presenter/main_window_presenter.h"
 #include "res/exchange_words.h"
 #include "res/messages.h"
+#include "res/window_words.h"
 #include "tests/temp_dir.h"
 
 namespace brindlemoor {
@@ -32,7 +33,7 @@ using testing::IsEmpty;
 
 // Records what the presenter asks of a window; the editor holds what a user
 // would have typed.
-class RecordingView : public MainWindowView {
+class RecordingView : public WordingWindowView {
  public:
   std::optional<std::size_t> SelectedRow() const override { return selected; }
   void BringIntoView(int row, int column) override {

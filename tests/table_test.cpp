@@ -283,6 +283,38 @@ TEST(CellValidation, EachColumnHasItsRule) {
   }
 }
 
+TEST(CellValidation, RefusalSaysWhy) {
+  struct Case {
+    int column;
+    std::string text;
+    std::optional<CellRefusal> refusal;
+  };
+  using enum CellRefusalReason;
+  const Case cases[] = {
+      {kColumnSerialNumber, "AB123456", std::nullopt},
+      {kColumnSerialNumber, "1234567", CellRefusal{kSerialNumberLength, 7}},
+      {kColumnSerialNumber, "123456789", CellRefusal{kSerialNumberLength, 9}},
+      {kColumnSerialNumber, "", CellRefusal{kSerialNumberLength, 0}},
+      {kColumnSerialNumber, "\xC9\xE8\xB1\xB8\x31\x32\x33", CellRefusal{kSerialNumberLength, 7}},
+      {kColumnSerialNumber, std::string("AB\0CDEFG", 8), CellRefusal{kSerialNumberHoldsNul}},
+      {kColumnSerialNumber, std::string("AB\0CDE", 6), CellRefusal{kSerialNumberLength, 6}},
+      {kColumnDhcp, "1", std::nullopt},
+      {kColumnDhcp, "2", CellRefusal{kDhcpNotOnOrOff}},
+      {kColumnDhcp, "", CellRefusal{kDhcpNotOnOrOff}},
+      {kColumnStaticIp, "10.0.0.1", std::nullopt},
+      {kColumnStaticIp, "192.168.1.256", CellRefusal{kNotIpv4Address}},
+      {kColumnStaticIp, "255.255.255.255", CellRefusal{kNotIpv4Address}},
+      {kColumnMac, "AA:BB:CC:DD:EE:FF", std::nullopt},
+      {kColumnMac, "00-1a-2b-3c-4d-5e", CellRefusal{kMacNotInForm}},
+      {kColumnMac, "AA:BB:CC:DD:EE", CellRefusal{kMacNotInForm}},
+      {kColumnLiveIp, "hello", std::nullopt},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(CellTextRefusal(c.column, c.text), c.refusal)
+        << "column " << c.column << " \"" << c.text << '"';
+  }
+}
+
 TEST(Cp936Text, RoundTripsWhatCodePage936Holds) {
   const std::string texts[] = {"Scan", "设备重启", "静态IP地址", "€", ""};
   for (const auto& text : texts) {

@@ -938,7 +938,8 @@ TEST_F(WindowTest, SetIsRecordedWithTheValuesTheScanListedAndTheValuesSent) {
   Simulator simulator(2);
   const tests::TempDir folder;
   const auto logPath = folder.path() / "audit.jsonl";
-  AuditLog log(AuditProgram::kWindow, AppendToFile(tests::Utf8(logPath)));
+  AuditLog log(AuditProgram::kWindow, AppendToFile(tests::Utf8(logPath)),
+               messages::AuditLogUnwritable);
   Open();
   window->RecordChanges(&log);
   Click(res::IDC_SCAN);

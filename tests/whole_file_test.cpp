@@ -25,6 +25,7 @@
 #include <string>
 
 #include "files/whole_file.h"
+#include "res/file_words.h"
 #include "tests/temp_dir.h"
 
 namespace brindlemoor {
@@ -36,6 +37,14 @@ using tests::TempDir;
 
 using tests::ReadAll;
 using tests::Utf8;
+
+// WriteWholeFile, with why it failed as the user reads it.
+bool WriteWholeFile(const fs::path& target, std::string_view bytes, std::string* reason) {
+  FileFailure failure;
+  if (brindlemoor::WriteWholeFile(Utf8(target), bytes, &failure)) return true;
+  *reason = FileFailureWords(failure);
+  return false;
+}
 
 // What a folder holds, folders within it included, links as links.
 std::set<fs::path> Listing(const fs::path& folder) {
@@ -70,7 +79,7 @@ TEST(WholeFile, WritesANewFileOrReplacesTheOldOneWhole) {
     const fs::path target = dir.path() / c.file;
     if (c.old) std::ofstream(target, std::ios::binary) << *c.old;
     std::string reason;
-    EXPECT_TRUE(WriteWholeFile(Utf8(target), c.bytes, &reason)) << reason;
+    EXPECT_TRUE(WriteWholeFile(target, c.bytes, &reason)) << reason;
     EXPECT_EQ(ReadAll(target), c.bytes);
     // No new file is left beside it.
     EXPECT_EQ(Listing(dir.path()), std::set<fs::path>{c.file});
@@ -156,7 +165,7 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
     bool written = false;
     {
       const auto restriction = c.restrict();
-      written = WriteWholeFile(Utf8(target), bytes, &reason);
+      written = WriteWholeFile(target, bytes, &reason);
     }
     EXPECT_FALSE(written);
     EXPECT_EQ(Listing(dir.path()), before);
@@ -425,7 +434,7 @@ TEST(WholeFile, WhatStandsAtThePathKeepsItsKind) {
       std::optional<tests::WithoutCapabilities> unprivileged;
       if (c.unprivileged) unprivileged.emplace();
 #endif
-      written = WriteWholeFile(Utf8(target), kBytes, &reason);
+      written = WriteWholeFile(target, kBytes, &reason);
     }
     const std::string expected = c.reason(dir.path());
     EXPECT_EQ(written, expected.empty());
@@ -448,7 +457,7 @@ TEST(WholeFile, ANewFileHasTheModesTheUmaskLeaves) {
   for (const Case& c : cases) {
     TempDir dir;
     const mode_t previous = umask(c.umask);
-    EXPECT_TRUE(WriteWholeFile(Utf8(dir.path() / "devices.csv"), kBytes, nullptr));
+    EXPECT_TRUE(brindlemoor::WriteWholeFile(Utf8(dir.path() / "devices.csv"), kBytes, nullptr));
     umask(previous);
     EXPECT_EQ(fs::status(dir.path() / "devices.csv").permissions(), c.modes) << c.umask;
   }

@@ -9,6 +9,7 @@
 #include <string>
 
 #include "audit/audit_file.h"
+#include "res/messages.h"
 #include "res/resource_ids.h"
 #include "win32/brindlemoor_dlg.h"
 #include "win32/window_support.h"
@@ -75,7 +76,7 @@ bool CBrindlemoorApp::InitInstance() {
                 ApplicationTitle().c_str(), MB_ICONWARNING | MB_OK);
     return false;
   }
-  AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile());
+  AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile(), messages::AuditLogUnwritable);
   CBrindlemoorDlg dialog(instance_, ReadLanguage());
   dialog.RecordChanges(&auditLog);
   dialog.DoModal();

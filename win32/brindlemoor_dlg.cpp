@@ -7,11 +7,11 @@
 #include <memory>
 
 #include "presenter/background_command.h"
-#include "presenter/row_tool_tip.h"
 #include "res/conflict_tint.h"
 #include "res/exchange_words.h"
 #include "res/dialog_template.h"
 #include "res/resource_ids.h"
+#include "res/row_words.h"
 #include "table/device_columns.h"
 #include "text/cp936_text.h"
 #include "win32/about_dlg.h"

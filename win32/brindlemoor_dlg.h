@@ -9,7 +9,7 @@
 
 #include "exchange/exchange_socket.h"
 #include "presenter/main_window_presenter.h"
-#include "presenter/main_window_view.h"
+#include "res/window_words.h"
 #include "table/device_table.h"
 
 namespace brindlemoor::win32 {
@@ -17,7 +17,7 @@ namespace brindlemoor::win32 {
 // The main window (template 102): the device table, its in-place cell editor
 // and the Scan, Set and Reboot buttons. It draws and forwards events; the
 // presenter decides.
-class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
+class CBrindlemoorDlg : private WordingWindowView, private DeviceTableObserver {
  public:
   CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing = {});
   ~CBrindlemoorDlg() override;
@@ -56,7 +56,7 @@ class CBrindlemoorDlg : private MainWindowView, private DeviceTableObserver {
   // under it.
   void OnEditorKillFocus();
 
-  // MainWindowView
+  // MainWindowView, in words (WordingWindowView)
   std::optional<std::size_t> SelectedRow() const override;
   void BringIntoView(int row, int column) override;
   CellGeometry GeometryOf(int row, int column) const override;
