@@ -3,7 +3,7 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include <filesystem>
+#include "text/utf16_text.h"
 #else
 #include <pwd.h>
 #include <unistd.h>
@@ -15,25 +15,16 @@ namespace brindlemoor {
 
 #ifdef _WIN32
 
-namespace {
-
-std::string Utf8(const wchar_t* wide) {
-  const std::u8string text = std::filesystem::path(wide).u8string();
-  return {text.begin(), text.end()};
-}
-
-}  // namespace
-
 std::string CurrentUserName() {
   wchar_t name[257] = {};
   DWORD size = 257;
-  return GetUserNameW(name, &size) ? Utf8(name) : std::string();
+  return GetUserNameW(name, &size) ? Narrow(name) : std::string();
 }
 
 std::string ComputerName() {
   wchar_t name[MAX_COMPUTERNAME_LENGTH + 1] = {};
   DWORD size = MAX_COMPUTERNAME_LENGTH + 1;
-  return GetComputerNameW(name, &size) ? Utf8(name) : std::string();
+  return GetComputerNameW(name, &size) ? Narrow(name) : std::string();
 }
 
 #else

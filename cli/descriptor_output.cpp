@@ -12,6 +12,9 @@
 #include <string>
 
 #include "files/text_conventions.h"
+#ifdef _WIN32
+#include "text/utf16_text.h"
+#endif
 
 namespace brindlemoor::cli {
 
@@ -46,10 +49,7 @@ void DescriptorOutput::WriteToConsole(const char* text, std::streamsize count) {
   partial_.append(text, static_cast<std::size_t>(count));
   const std::size_t whole = partial_.size() - UnfinishedTail(partial_);
   if (whole == 0) return;
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, partial_.data(), static_cast<int>(whole), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, partial_.data(), static_cast<int>(whole), wide.data(), size);
+  const std::wstring wide = Widen(std::string_view(partial_).substr(0, whole));
   partial_.erase(0, whole);
   for (std::size_t done = 0; error_ == 0 && done < wide.size();) {
     DWORD step = 0;

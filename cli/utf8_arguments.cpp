@@ -4,20 +4,15 @@
 // After windows.h, which it needs.
 #include <shellapi.h>
 
+#include "text/utf16_text.h"
+
 namespace brindlemoor::cli {
 
 std::vector<std::string> Utf8Arguments() {
   int count = 0;
   wchar_t** words = CommandLineToArgvW(GetCommandLineW(), &count);
   std::vector<std::string> arguments;
-  for (int i = 0; words && i < count; ++i) {
-    const int wordLength = static_cast<int>(wcslen(words[i]));
-    const int size =
-        WideCharToMultiByte(CP_UTF8, 0, words[i], wordLength, nullptr, 0, nullptr, nullptr);
-    std::string word(static_cast<std::size_t>(size), '\0');
-    WideCharToMultiByte(CP_UTF8, 0, words[i], wordLength, word.data(), size, nullptr, nullptr);
-    arguments.push_back(std::move(word));
-  }
+  for (int i = 0; words && i < count; ++i) arguments.push_back(Narrow(words[i]));
   LocalFree(words);
   return arguments;
 }

@@ -18,9 +18,14 @@
 #include <atomic>
 #include <cstddef>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <utility>
+
+#ifdef _WIN32
+#include "text/utf16_text.h"
+#endif
 
 namespace brindlemoor {
 namespace {
@@ -31,23 +36,6 @@ using FileHandle = HANDLE;
 const FileHandle kNoFile = INVALID_HANDLE_VALUE;
 
 constexpr std::string_view kSeparators = "\\/";
-
-std::wstring Widen(std::string_view utf8) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
-
-std::string Narrow(std::wstring_view utf16) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, utf16.data(), static_cast<int>(utf16.size()), utf8.data(), size,
-                      nullptr, nullptr);
-  return utf8;
-}
 
 std::error_code LastError() { return {static_cast<int>(GetLastError()), std::system_category()}; }
 
@@ -60,8 +48,10 @@ unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
 // `taken` tells a name that is already in use from every other failure.
 FileHandle CreateNewFile(const std::string& path, bool* taken) {
-  const HANDLE file = CreateFileW(Widen(path).c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW,
-                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+  const std::optional<std::wstring> widePath = WidenExactly(path);
+  const HANDLE file = widePath ? CreateFileW(widePath->c_str(), GENERIC_WRITE, 0, nullptr,
+                                             CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr)
+                               : INVALID_HANDLE_VALUE;
   *taken = file == INVALID_HANDLE_VALUE &&
            (GetLastError() == ERROR_FILE_EXISTS || GetLastError() == ERROR_ALREADY_EXISTS);
   return file;
@@ -83,7 +73,9 @@ bool WriteAll(FileHandle file, std::string_view bytes) {
 
 bool FlushToDisk(FileHandle file) { return FlushFileBuffers(file) != FALSE; }
 bool CloseFile(FileHandle file) { return CloseHandle(file) != FALSE; }
-void RemoveFile(const std::string& path) { DeleteFileW(Widen(path).c_str()); }
+void RemoveFile(const std::string& path) {
+  if (const auto widePath = WidenExactly(path)) DeleteFileW(widePath->c_str());
+}
 
 #else
 
@@ -198,8 +190,9 @@ Destination WriteThrough(FileHandle file, bool flush) {
 
 // The path of the file open as `file`, opened as `opened`, with the links to
 // it followed, in the form users know ("C:\…", "\\server\…"); empty when
-// the system cannot tell it. Windows XP, which has no links to files, lacks
-// the call that tells it: there the path opened is the file's.
+// the system cannot tell it or UTF-8 cannot hold it (a surrogate without its
+// partner). Windows XP, which has no links to files, lacks the call that
+// tells it: there the path opened is the file's.
 std::string FinalPathOf(HANDLE file, const std::string& opened) {
   using FinalPathFunction = DWORD(WINAPI*)(HANDLE, LPWSTR, DWORD, DWORD);
   static const auto finalPathName = reinterpret_cast<FinalPathFunction>(reinterpret_cast<void*>(
@@ -217,24 +210,28 @@ std::string FinalPathOf(HANDLE file, const std::string& opened) {
   path.resize(size);
   constexpr std::wstring_view kUnc = L"\\\\?\\UNC\\";
   constexpr std::wstring_view kLong = L"\\\\?\\";
-  if (path.starts_with(kUnc)) return Narrow(L"\\\\" + path.substr(kUnc.size()));
-  if (path.starts_with(kLong)) return Narrow(path.substr(kLong.size()));
-  return Narrow(path);
+  if (path.starts_with(kUnc)) {
+    path.replace(0, kUnc.size(), L"\\\\");
+  } else if (path.starts_with(kLong)) {
+    path.erase(0, kLong.size());
+  }
+  return NarrowExactly(path).value_or(std::string());
 }
 
 // Opening the path follows links; a link whose target is gone is not
 // followed but refused, as is a folder. Devices and pipes are written through
 // the handle opened here.
 Destination Examine(const std::string& path) {
-  const std::wstring widePath = Widen(path);
-  const HANDLE file = CreateFileW(widePath.c_str(), GENERIC_WRITE,
+  const std::optional<std::wstring> widePath = WidenExactly(path);
+  if (!widePath) return Refusal(SystemError());
+  const HANDLE file = CreateFileW(widePath->c_str(), GENERIC_WRITE,
                                   FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                                   OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
   if (file == INVALID_HANDLE_VALUE) {
     const bool notFound = LastErrorIsNotFound();
     const Cause why = SystemError();
     // Of the name itself: a link is not followed here.
-    const DWORD attributes = GetFileAttributesW(widePath.c_str());
+    const DWORD attributes = GetFileAttributesW(widePath->c_str());
     const bool named = attributes != INVALID_FILE_ATTRIBUTES;
     if (notFound && named && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
       return Refusal(Obstacle(FileObstacle::kLinkToNothing));
@@ -258,12 +255,14 @@ Destination Examine(const std::string& path) {
 // A replaced file keeps its attributes, its permissions and the rest of what
 // the system keeps with a file.
 bool PutInPlace(const std::string& temporary, const Destination& destination) {
+  const std::optional<std::wstring> from = WidenExactly(temporary);
+  if (!from) return false;
+  const std::optional<std::wstring> to = WidenExactly(destination.path);
+  if (!to) return false;
   if (destination.way == Way::kCreate) {
-    return MoveFileExW(Widen(temporary).c_str(), Widen(destination.path).c_str(),
-                       MOVEFILE_WRITE_THROUGH) != FALSE;
+    return MoveFileExW(from->c_str(), to->c_str(), MOVEFILE_WRITE_THROUGH) != FALSE;
   }
-  return ReplaceFileW(Widen(destination.path).c_str(), Widen(temporary).c_str(), nullptr, 0,
-                      nullptr, nullptr) != FALSE;
+  return ReplaceFileW(to->c_str(), from->c_str(), nullptr, 0, nullptr, nullptr) != FALSE;
 }
 
 #else

@@ -2,13 +2,13 @@
 // After winsock2.h, whose types it needs.
 #include <iphlpapi.h>
 
-#include <cwchar>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "network/network_adapters.h"
+#include "text/utf16_text.h"
 
 namespace brindlemoor {
 namespace {
@@ -48,14 +48,6 @@ Answer Fetch(ULONG tooSmall, Call call) {
   return answer;
 }
 
-std::string Utf8(const wchar_t* wide) {
-  const int length = static_cast<int>(std::wcslen(wide));
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide, length, nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide, length, narrow.data(), size, nullptr, nullptr);
-  return narrow;
-}
-
 // What GetAdaptersAddresses tells of each IPv4 interface, by index, and the
 // interface's addresses where the system gives their prefix lengths (Windows
 // Vista and later); nothing when the system cannot tell.
@@ -78,7 +70,7 @@ std::optional<InterfaceList> ListInterfaces() {
   for (auto* entry = reinterpret_cast<const IP_ADAPTER_ADDRESSES*>(answer.buffer.data()); entry;
        entry = entry->Next) {
     InterfaceFacts& facts = list.interfaces[entry->IfIndex];
-    if (entry->FriendlyName) facts.name = Utf8(entry->FriendlyName);
+    if (entry->FriendlyName) facts.name = Narrow(entry->FriendlyName);
     if (facts.name.empty()) facts.name = "interface " + std::to_string(entry->IfIndex);
     facts.up = entry->OperStatus == IfOperStatusUp;
     facts.loopback = entry->IfType == IF_TYPE_SOFTWARE_LOOPBACK;

@@ -2,7 +2,7 @@
 
 #include <windows.h>
 
-#include <algorithm>
+#include "text/utf16_text.h"
 
 namespace brindlemoor {
 
@@ -14,11 +14,7 @@ std::string SystemErrorWords(unsigned long code) {
   std::wstring_view wide(words, words ? length : 0);
   while (!wide.empty() && (wide.back() == L'\n' || wide.back() == L'\r' || wide.back() == L' '))
     wide.remove_suffix(1);
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string utf8(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), utf8.data(), size,
-                      nullptr, nullptr);
+  std::string utf8 = Narrow(wide);
   LocalFree(words);
   return utf8;
 }

@@ -186,6 +186,23 @@ TEST(WholeFile, AFailureSaysWhyAndLeavesTheFolderAsItWas) {
   }
 }
 
+#ifdef _WIN32
+// A name whose bytes are not UTF-8 names no file Windows could hold: it is
+// refused, not written under a name with replacement characters in it.
+TEST(WholeFile, ANameThatIsNotUtf8IsRefused) {
+  TempDir dir;
+  const std::string target = Utf8(dir.path()) + "\\devices-\xFF.csv";
+  FileFailure failure;
+  EXPECT_FALSE(brindlemoor::WriteWholeFile(target, kBytes, &failure));
+  const std::string reason = FileFailureWords(failure);
+  EXPECT_TRUE(fs::is_empty(dir.path()));
+  // The system's words differ by language.
+  const std::string what = "Cannot write " + target + ": ";
+  EXPECT_EQ(reason.substr(0, what.size()), what);
+  EXPECT_GT(reason.size(), what.size());
+}
+#endif
+
 // Whatever stands at the path stays what it is: a link stays a link, and the
 // file it leads to is written; a device or a pipe is written as it is; a
 // regular file keeps whose it is; what cannot be written is refused.

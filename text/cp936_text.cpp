@@ -5,6 +5,8 @@
 
 #ifdef _WIN32
 #include <windows.h>
+
+#include "text/utf16_text.h"
 #else
 #include <iconv.h>
 #include <cerrno>
@@ -22,23 +24,26 @@ bool IsAscii(std::string_view text) {
 
 constexpr UINT kCodePage936 = 936;
 
-std::wstring Widen(UINT codePage, DWORD flags, std::string_view text) {
-  const int size =
-      MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), nullptr, 0);
+// One character's bytes; nothing when they stand for none.
+std::wstring WidenCp936Character(std::string_view bytes) {
+  const int size = MultiByteToWideChar(kCodePage936, MB_ERR_INVALID_CHARS, bytes.data(),
+                                       static_cast<int>(bytes.size()), nullptr, 0);
   if (size <= 0) return {};
   std::wstring wide(static_cast<std::size_t>(size), L'\0');
-  MultiByteToWideChar(codePage, flags, text.data(), static_cast<int>(text.size()), wide.data(),
-                      size);
+  MultiByteToWideChar(kCodePage936, MB_ERR_INVALID_CHARS, bytes.data(),
+                      static_cast<int>(bytes.size()), wide.data(), size);
   return wide;
 }
 
-std::string Narrow(UINT codePage, DWORD flags, std::wstring_view wide, BOOL* usedDefault) {
-  const int size = WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, usedDefault);
+// Code page 936 bytes; `usedDefault` tells whether a character had none.
+std::string NarrowToCp936(std::wstring_view wide, BOOL* usedDefault) {
+  const int size =
+      WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(),
+                          static_cast<int>(wide.size()), nullptr, 0, nullptr, usedDefault);
   if (size <= 0) return {};
   std::string narrow(static_cast<std::size_t>(size), '\0');
-  WideCharToMultiByte(codePage, flags, wide.data(), static_cast<int>(wide.size()), narrow.data(),
-                      size, nullptr, usedDefault);
+  WideCharToMultiByte(kCodePage936, WC_NO_BEST_FIT_CHARS, wide.data(),
+                      static_cast<int>(wide.size()), narrow.data(), size, nullptr, usedDefault);
   return narrow;
 }
 
@@ -57,8 +62,7 @@ std::string Cp936ToUtf8(std::string_view bytes) {
   while (!bytes.empty()) {
     const std::size_t length =
         bytes.size() > 1 && IsDBCSLeadByteEx(kCodePage936, static_cast<BYTE>(bytes[0])) ? 2 : 1;
-    const std::wstring character =
-        Widen(kCodePage936, MB_ERR_INVALID_CHARS, bytes.substr(0, length));
+    const std::wstring character = WidenCp936Character(bytes.substr(0, length));
     if (character.size() == 1 && !IsPrivateUse(character[0])) {
       wide += character;
       bytes.remove_prefix(length);
@@ -67,15 +71,15 @@ std::string Cp936ToUtf8(std::string_view bytes) {
       bytes.remove_prefix(1);
     }
   }
-  return Narrow(CP_UTF8, 0, wide, nullptr);
+  return Narrow(wide);
 }
 
 std::optional<std::string> Utf8ToCp936(std::string_view text) {
   if (IsAscii(text)) return std::string(text);
-  const std::wstring wide = Widen(CP_UTF8, MB_ERR_INVALID_CHARS, text);
-  if (wide.empty()) return std::nullopt;
+  const std::optional<std::wstring> wide = WidenExactly(text);
+  if (!wide) return std::nullopt;
   BOOL usedDefault = FALSE;
-  std::string bytes = Narrow(kCodePage936, WC_NO_BEST_FIT_CHARS, wide, &usedDefault);
+  std::string bytes = NarrowToCp936(*wide, &usedDefault);
   // Bytes that read back as another text (a Private Use character) hold no
   // character of code page 936.
   if (usedDefault || bytes.empty() || Cp936ToUtf8(bytes) != text) return std::nullopt;

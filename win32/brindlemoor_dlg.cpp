@@ -14,8 +14,8 @@
 #include "res/row_words.h"
 #include "table/device_columns.h"
 #include "text/cp936_text.h"
+#include "text/utf16_text.h"
 #include "win32/about_dlg.h"
-#include "win32/wide_text.h"
 #include "win32/window_support.h"
 
 namespace brindlemoor::win32 {

@@ -1,7 +1,7 @@
 #include "win32/window_support.h"
 
 #include "presenter/window_placement.h"
-#include "win32/wide_text.h"
+#include "text/utf16_text.h"
 
 namespace brindlemoor::win32 {
 namespace {

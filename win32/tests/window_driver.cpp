@@ -40,29 +40,13 @@
 #include "res/resource_ids.h"
 #include "res/strings.h"
 #include "table/device_columns.h"
+#include "text/utf16_text.h"
 
 namespace {
 
 using namespace brindlemoor;
 
 int failures = 0;
-
-std::string Utf8(std::wstring_view wide) {
-  const int size = WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
-                                       nullptr, 0, nullptr, nullptr);
-  std::string narrow(static_cast<std::size_t>(std::max(size, 0)), '\0');
-  WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), narrow.data(), size,
-                      nullptr, nullptr);
-  return narrow;
-}
-
-std::wstring Wide(std::string_view utf8) {
-  const int size =
-      MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
-  std::wstring wide(static_cast<std::size_t>(std::max(size, 0)), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), wide.data(), size);
-  return wide;
-}
 
 void Check(bool passed, const std::string& what) {
   std::printf("%s %s\n", passed ? "ok  " : "FAIL", what.c_str());
@@ -71,7 +55,7 @@ void Check(bool passed, const std::string& what) {
 }
 
 void CheckText(std::wstring_view shown, std::string_view expected, const std::string& what) {
-  const std::string text = Utf8(shown);
+  const std::string text = Narrow(shown);
   Check(text == expected, what + ": \"" + text + "\" (expected \"" + std::string(expected) + "\")");
 }
 
@@ -564,7 +548,7 @@ void CheckLanguages(const std::wstring& exe, const std::wstring& workDir) {
       {L"none", std::nullopt, 0, {"Button1", "Button1", "Button1"}},
   };
   for (const Case& c : cases) {
-    const std::string name = Utf8(c.name);
+    const std::string name = Narrow(c.name);
     Program program(PrepareCopy(exe, workDir, c.name, c.config));
     Check(program.Started(), name + ": the window opens");
     if (!program.Started()) continue;
@@ -614,7 +598,7 @@ constexpr Device kDevices[] = {
 
 int RowOf(const Program& program, std::string_view liveIp) {
   for (int row = 0; row < program.RowCount(); ++row) {
-    if (Utf8(program.Cell(row, 5)) == liveIp) return row;
+    if (Narrow(program.Cell(row, 5)) == liveIp) return row;
   }
   return -1;
 }
@@ -633,18 +617,18 @@ void CheckScan(const Program& program, const char* serialOfSecond, ScanBy by) {
   // wait, the title tells the progress.
   const HWND scan = program.Control(res::IDC_SCAN);
   Check(WaitFor([&] {
-          const std::string text = Utf8(TextOf(scan));
+          const std::string text = Narrow(TextOf(scan));
           return text == "Stop" || text == "停止";
         }),
         "Scan: the button reads Stop while the scan runs");
   Check(!IsWindowEnabled(program.Control(res::IDC_SET)) &&
             !IsWindowEnabled(program.Control(res::IDC_REBOOT)),
         "Scan: Set and Reboot are disabled while it runs");
-  const std::string title = Utf8(TextOf(program.Main()));
+  const std::string title = Narrow(TextOf(program.Main()));
   Check(title.rfind("Brindlemoor \xE2\x80\x94 Scanning: pass ", 0) == 0,
         "Scan: the title tells the progress: \"" + title + "\"");
   CheckText(program.TakeMessage(), "3 device found！", "Scan: message");
-  Check(Utf8(TextOf(scan)) != "Stop" && Utf8(TextOf(scan)) != "停止" &&
+  Check(Narrow(TextOf(scan)) != "Stop" && Narrow(TextOf(scan)) != "停止" &&
             IsWindowEnabled(program.Control(res::IDC_SET)),
         "Scan: the buttons are back once it ended");
   CheckText(TextOf(program.Main()), "Brindlemoor", "Scan: the title is the caption again");
@@ -690,7 +674,7 @@ bool CheckEditorOver(const Program& program, int row, int column, const std::str
   Check(shown, what + ": the editor opens");
   if (!shown) return false;
   Check(program.Focus() == program.Editor(), what + ": the editor has the focus");
-  CheckText(TextOf(program.Editor()), Utf8(program.Cell(row, column)),
+  CheckText(TextOf(program.Editor()), Narrow(program.Cell(row, column)),
             what + ": the editor shows the cell");
   Check(over(),
         what + ": the editor " + RectText(editor) + " lies over the cell " + RectText(cell));
@@ -756,7 +740,7 @@ void CheckExportedRows(const Program& program, const std::string& file, bool csv
   for (int row = 0; row < program.RowCount(); ++row) {
     std::string record = "\r\n";
     for (int column = 0; column < 6; ++column) {
-      const std::string cell = Utf8(program.Cell(row, column));
+      const std::string cell = Narrow(program.Cell(row, column));
       record += cell + ",";
       if (!csv) {
         Check(file.find(std::string("\"") + keys[column] + "\": \"" + cell + "\"") !=
@@ -838,7 +822,8 @@ void CheckExport(const Program& program, const std::wstring& workDir) {
       Check(files.empty(), what + ": nothing is written");
       continue;
     }
-    Check(files == std::vector<std::wstring>{c.written}, what + ": " + Utf8(c.written) + " alone");
+    Check(files == std::vector<std::wstring>{c.written},
+          what + ": " + Narrow(c.written) + " alone");
     CheckExportedRows(program, ReadFile(folder + L"\\" + c.written), c.filter == 0, what);
   }
   if (third >= 0) CheckText(program.Cell(third, 3), "10.2.0.1", "Export: the edit is kept");
@@ -951,7 +936,7 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
   for (std::size_t i = 0; i < std::size(moves) && third >= 0; ++i) {
     const std::string what = std::string("Table moved (") + moves[i].name + ")";
     if (!OpenEditor(program, third, 3, what)) continue;
-    ReplaceEditorText(program, Wide(staticIps[i]));
+    ReplaceEditorText(program, Widen(staticIps[i]));
     PostMessageW(moves[i].toWindow ? program.Main() : program.List(), moves[i].message,
                  moves[i].wParam, 0);
     Check(program.NoBox(), what + ": no message");
@@ -1007,7 +992,7 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
   }
 
   // The system menu's About entry, and F1.
-  const std::wstring aboutTitle = Wide(res::kAboutDialog.caption);
+  const std::wstring aboutTitle = Widen(res::kAboutDialog.caption);
   struct AboutOpener {
     const char* name;
     std::function<void()> open;
@@ -1030,7 +1015,7 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
     for (HWND child = GetWindow(about, GW_CHILD); child; child = GetWindow(child, GW_HWNDNEXT)) {
       // The icon's static holds the icon's resource name, not a text.
       const bool icon = (GetWindowLongW(child, GWL_STYLE) & SS_TYPEMASK) == SS_ICON;
-      if (ClassOf(child) == L"Static" && !icon) texts.push_back(Utf8(TextOf(child)));
+      if (ClassOf(child) == L"Static" && !icon) texts.push_back(Narrow(TextOf(child)));
     }
     std::string shown;
     for (const std::string& text : texts) shown += " \"" + text + "\"";
@@ -1098,7 +1083,7 @@ void CheckConflicts(const std::wstring& exe, const std::wstring& workDir) {
 
   // Both devices have DHCP off: the third is given the first's static address.
   if (!OpenEditor(program, third, 3, "conflicts: editing")) return;
-  ReplaceEditorText(program, Wide(kDevices[0].staticIp));
+  ReplaceEditorText(program, Widen(kDevices[0].staticIp));
   program.Key(program.Editor(), VK_RETURN);
   program.SelectRow(second);
   CheckColour(program, first, 3, tint, "conflicts: the first row's static address");
@@ -1112,7 +1097,7 @@ void CheckConflicts(const std::wstring& exe, const std::wstring& workDir) {
               "conflicts: the selected row shows the selection");
 
   if (!OpenEditor(program, third, 3, "conflicts: editing back")) return;
-  ReplaceEditorText(program, Wide(kDevices[2].staticIp));
+  ReplaceEditorText(program, Widen(kDevices[2].staticIp));
   program.Key(program.Editor(), VK_RETURN);
   program.SelectRow(second);
   CheckColour(program, first, 3, plain, "conflicts: the tint leaves the first row");
@@ -1167,7 +1152,7 @@ bool CaptureWindow(HWND window, const std::wstring& path) {
 void Screenshot(const std::wstring& exe, const std::wstring& workDir, const std::wstring& language,
                 int devices, const std::wstring& png) {
   Program program(PrepareCopy(exe, workDir, L"screenshot-" + language,
-                              "[System]\r\nLanguage=" + Utf8(language) + "\r\n"));
+                              "[System]\r\nLanguage=" + Narrow(language) + "\r\n"));
   Check(program.Started(), "screenshot: the window opens");
   if (!program.Started()) return;
   program.Press(res::IDC_SCAN);
@@ -1181,7 +1166,7 @@ void Screenshot(const std::wstring& exe, const std::wstring& workDir, const std:
   // a whole, so once the selection shows there, so does everything else.
   CheckColour(program, 1, 3, GetSysColor(COLOR_HIGHLIGHT),
               "screenshot: the selected row shows the selection");
-  Check(CaptureWindow(program.Main(), png), "screenshot: written to " + Utf8(png));
+  Check(CaptureWindow(program.Main(), png), "screenshot: written to " + Narrow(png));
   program.Key(program.List(), VK_ESCAPE);
   Check(program.Exited(), "screenshot: Esc closes the window");
 }
