@@ -30,6 +30,19 @@ struct TargetAddress {
   }
 };
 
+// Addresses that never name one host, whatever the computer's networks.
+struct NonHostBlock {
+  std::uint32_t first;
+  std::uint32_t last;
+  TargetKind kind;
+};
+inline constexpr NonHostBlock kNonHostBlocks[] = {
+    {0xFFFFFFFF, 0xFFFFFFFF, TargetKind::kLimitedBroadcast},
+    {0x00000000, 0x00FFFFFF, TargetKind::kThisNetwork},  // 0.0.0.0/8
+    {0xE0000000, 0xEFFFFFFF, TargetKind::kMulticast},    // 224.0.0.0/4
+    {0xF0000000, 0xFFFFFFFF, TargetKind::kReserved},     // 240.0.0.0/4
+};
+
 // What `address` is, given the computer's adapters (ListNetworkAdapters).
 TargetAddress ClassifyTarget(std::uint32_t address, const std::vector<NetworkAdapter>& adapters);
 
