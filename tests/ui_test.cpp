@@ -543,19 +543,15 @@ TEST_F(WindowTest, ScanShowsTheBusyCursorWhileItRuns) {
 // Devices answering over 1.5 s, a reply every 30 ms on average: a scan that
 // lasts long enough to be watched.
 class SpreadDevices {
- public:
-  SpreadDevices() {
+ private:
+  static sim::SimulatorOptions Options() {
     sim::SimulatorOptions options;
     options.count = 50;
     options.firstAddress = HostAddress(1);
     options.jitter = 1500ms;
-    simulator_ = std::make_unique<sim::DeviceSimulator>(options);
-    std::string error;
-    EXPECT_TRUE(simulator_->Start(&error)) << error;
+    return options;
   }
-
- private:
-  std::unique_ptr<sim::DeviceSimulator> simulator_;
+  RunningSimulator simulator_{Options()};
 };
 
 TEST_F(WindowTest, RowsShowWhileTheScanRunsAndStopKeepsThem) {
@@ -607,9 +603,7 @@ TEST_F(WindowTest, ABurstStoppedHalfwayShowsEveryRowItFound) {
   constexpr std::size_t kBurst = 30000;
   sim::SimulatorOptions options;
   options.count = kBurst;  // all answering from the simulator's address
-  sim::DeviceSimulator simulator(options);
-  std::string error;
-  ASSERT_TRUE(simulator.Start(&error)) << error;
+  RunningSimulator simulator(options);
   Open();
   std::vector<std::string> texts;
   std::vector<int> rowsAtMessage;
@@ -1356,11 +1350,8 @@ TEST_F(WindowTest, CellsSharedWithAnotherRowAreTintedAndTheTooltipNamesTheRows) 
   devices[2].settings.staticIp = devices[0].settings.staticIp;
   devices[3].settings.serialNumber = devices[1].settings.serialNumber;
   sim::SimulatorOptions options;
-  options.count = devices.size();
   options.firstAddress = HostAddress(1);
-  sim::DeviceSimulator simulator(options, devices);
-  std::string error;
-  ASSERT_TRUE(simulator.Start(&error)) << error;
+  RunningSimulator simulator(options, devices);
 
   Open();
   Click(res::IDC_SCAN);
@@ -1453,11 +1444,8 @@ TEST_F(WindowTest, DevicesSharingAMacAreBothListedWithTheMacTinted) {
   auto devices = sim::MakeDevices(3, HostAddress(1));
   devices[2].settings.macAddress = devices[0].settings.macAddress;
   sim::SimulatorOptions options;
-  options.count = devices.size();
   options.firstAddress = HostAddress(1);
-  sim::DeviceSimulator simulator(options, devices);
-  std::string error;
-  ASSERT_TRUE(simulator.Start(&error)) << error;
+  RunningSimulator simulator(options, devices);
 
   Open();
   Click(res::IDC_SCAN);
