@@ -1313,6 +1313,9 @@ TEST_F(WindowTest, ExportAsksThroughTheRealSaveDialog) {
       return;
     }
     dialog->selectNameFilter("JSON (*.json)");
+    // A visible dialog leaves the name alone while its name field has the
+    // focus, as it has once the window system activated the dialog.
+    if (QWidget* focused = dialog->focusWidget()) focused->clearFocus();
     dialog->selectFile(QString::fromStdU16String((dir.path() / "devices").u16string()));
     // QFileDialog's own accept, which checks the name, is only reached as a QDialog's.
     static_cast<QDialog*>(dialog)->accept();
