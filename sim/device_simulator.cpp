@@ -184,7 +184,8 @@ void DeviceSimulator::Handle(std::span<const std::uint8_t> datagram, const Arriv
   Log(DescribeRequest(datagram, arrival));
   std::lock_guard lock(stateMutex_);
   if (options_.recordRequests) {
-    requests_.push_back({{datagram.begin(), datagram.end()}, arrival.from, arrival.to});
+    requests_.push_back(
+        {{datagram.begin(), datagram.end()}, arrival.from, arrival.to, Clock::now()});
   }
   const auto header = DecodeHeader(datagram);
   if (!header || header->magic != PACKET_MAGIC) return;

@@ -53,7 +53,8 @@ struct SimulatorOptions {
 struct ReceivedRequest {
   std::vector<std::uint8_t> bytes;
   Ipv4Endpoint from;
-  std::uint32_t to = 0;  // destination address of the datagram (host order)
+  std::uint32_t to = 0;                      // destination address of the datagram (host order)
+  std::chrono::steady_clock::time_point at;  // when it was taken from the socket
 };
 
 // The devices' settings for a given count and first address: deterministic,
@@ -64,6 +65,10 @@ struct ReceivedRequest {
 std::vector<SimulatedDevice> MakeDevices(std::size_t count,
                                          std::optional<std::uint32_t> firstAddress,
                                          std::uint32_t firstNumber = 1);
+
+// The same for devices answering one from each of `addresses`.
+std::vector<SimulatedDevice> MakeDevicesAt(const std::vector<std::uint32_t>& addresses,
+                                           std::uint32_t firstNumber = 1);
 
 // Gives every `every`-th device the static address of the device before it,
 // both with DHCP off: two devices that would take one address.

@@ -16,6 +16,7 @@
 #include "protocol/ipv4_text.h"
 #include "sim/device_simulator.h"
 #include "sim/fault_options.h"
+#include "sim/interface_addresses.h"
 
 namespace {
 
@@ -50,16 +51,24 @@ int main(int argc, char** argv) {
   double rebootSeconds = 3;
   unsigned jitterMs = 0;
   bool quiet = false;
-  app.add_option("--count", options.count, "Number of devices")
-      ->check(CLI::Range(1u, kLastDeviceNumber))
-      ->capture_default_str();
+  auto* countOption = app.add_option("--count", options.count, "Number of devices")
+                          ->check(CLI::Range(1u, kLastDeviceNumber))
+                          ->capture_default_str();
   app.add_option("--first-number", options.firstNumber,
                  "Number of the first device, which its serial number and MAC address follow")
       ->check(CLI::Range(1u, kLastDeviceNumber))
       ->capture_default_str();
-  app.add_option("--first-address", firstAddress,
-                 "Devices answer from this address and the ones after it")
-      ->check(Ipv4Address());
+  auto* firstAddressOption =
+      app.add_option("--first-address", firstAddress,
+                     "Devices answer from this address and the ones after it")
+          ->check(Ipv4Address());
+  std::string addressesOf;
+  app.add_option("--addresses-of", addressesOf,
+                 "One device answers from each IPv4 address of this interface, and --count is "
+                 "their number (a site behind a router, say)")
+      ->type_name("INTERFACE")
+      ->excludes(firstAddressOption)
+      ->excludes(countOption);
   app.add_option("--bind", bindAddress, "Address to listen on")
       ->check(Ipv4Address())
       ->capture_default_str();
@@ -126,7 +135,23 @@ int main(int argc, char** argv) {
   sigaddset(&stopSignals, SIGTERM);
   pthread_sigmask(SIG_BLOCK, &stopSignals, nullptr);
 
-  auto devices = MakeDevices(options.count, options.firstAddress, options.firstNumber);
+  std::vector<brindlemoor::sim::SimulatedDevice> devices;
+  if (!addressesOf.empty()) {
+    const auto addresses = brindlemoor::sim::InterfaceAddresses(addressesOf);
+    if (!addresses || addresses->empty()) {
+      std::cerr << "brindlemoor-sim: " << addressesOf << " has no IPv4 address\n";
+      return kUsageError;
+    }
+    if (options.firstNumber - 1 + addresses->size() > kLastDeviceNumber) {
+      std::cerr << "brindlemoor-sim: --first-number and " << addressesOf
+                << "'s addresses number devices past " << kLastDeviceNumber << '\n';
+      return kUsageError;
+    }
+    options.count = addresses->size();
+    devices = brindlemoor::sim::MakeDevicesAt(*addresses, options.firstNumber);
+  } else {
+    devices = MakeDevices(options.count, options.firstAddress, options.firstNumber);
+  }
   ShareStaticAddresses(devices, shareStaticEvery);
   DeviceSimulator simulator(options, std::move(devices));
   if (!quiet) simulator.SetLog(&std::cerr);

@@ -55,6 +55,13 @@ std::vector<SimulatedDevice> MakeDevices(std::size_t count,
   return devices;
 }
 
+std::vector<SimulatedDevice> MakeDevicesAt(const std::vector<std::uint32_t>& addresses,
+                                           std::uint32_t firstNumber) {
+  std::vector<SimulatedDevice> devices = MakeDevices(addresses.size(), std::nullopt, firstNumber);
+  for (std::size_t i = 0; i < devices.size(); ++i) devices[i].address = addresses[i];
+  return devices;
+}
+
 void ShareStaticAddresses(std::vector<SimulatedDevice>& devices, std::size_t every) {
   if (every < 2) return;
   for (std::size_t i = every - 1; i < devices.size(); i += every) {
