@@ -30,6 +30,7 @@
 #include "res/exchange_words.h"
 #include "res/file_words.h"
 #include "res/messages.h"
+#include "res/range_words.h"
 #include "res/row_words.h"
 #include "table/cell_argument.h"
 #include "table/device_table.h"
@@ -77,11 +78,46 @@ int ExitCodeOf(CommandStatus status) {
   return kExitFailure;
 }
 
-// Ends a command's exchanges once Ctrl+C is pressed.
+// Ends a command's exchanges once Ctrl+C is pressed, and shows how far the
+// requests to a scan's ranges have come on `bar`, where there is one.
 class InterruptWatcher : public ExchangeObserver {
  public:
+  InterruptWatcher(ProgressBar* bar, const DeviceTable& table) : bar_(bar), table_(&table) {}
   bool StopRequested() const override { return Interrupted(); }
+  void OnRequestSent() override { ++pass_; }
+  void OnRangeRequestsSent(std::uint64_t sent, std::uint64_t total) override {
+    if (bar_) bar_->OnRangeProgress(pass_, sent, total, table_->RowCount());
+  }
+
+ private:
+  ProgressBar* bar_ = nullptr;
+  const DeviceTable* table_ = nullptr;
+  int pass_ = 0;
 };
+
+// The reach typed for a scan; nothing, with every refused range reported,
+// when one cannot be asked.
+std::optional<ScanReach> ReadReach(const ReachArguments& typed, std::ostream& err) {
+  ScanReach reach;
+  reach.broadcast = !typed.noBroadcast;
+  reach.rate = typed.rate;
+  const std::vector<NetworkAdapter> adapters =
+      typed.ranges.empty() ? std::vector<NetworkAdapter>{} : ListNetworkAdapters();
+  bool allAccepted = true;
+  for (const std::string& text : typed.ranges) {
+    RangeReading reading = ReadAddressRange(text, adapters, typed.force);
+    if (reading.range) {
+      reach.ranges.push_back(std::move(*reading.range));
+      continue;
+    }
+    err << messages::kFormatError << " (--range: " << UnreadRangeWords({text, reading});
+    if (reading.fault == RangeFault::kTooLarge) err << "; " << messages::kForceLargeRange;
+    err << ")\n";
+    allAccepted = false;
+  }
+  if (!allAccepted) return std::nullopt;
+  return reach;
+}
 
 // Successes go to `out`, everything else to `err`.
 int Report(const CommandOutcome& outcome, std::ostream& out, std::ostream& err) {
@@ -201,13 +237,15 @@ std::string PlaceOf(const DeviceTable& table, std::size_t row) {
 // Finds the one device showing `mac` by a scan out of `adapters` (every
 // usable one when empty) and sends it `record` where it answered.
 int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
-                      std::vector<NetworkAdapter> adapters, ChangeRecorder* recorder,
-                      ExchangeTiming timing, std::ostream& out, std::ostream& err) {
+                      std::vector<NetworkAdapter> adapters, ScanReach reach,
+                      ChangeRecorder* recorder, ExchangeTiming timing, std::ostream& out,
+                      std::ostream& err) {
   DeviceTable table;
   StreamNotifier notifier(err);
   DeviceCommands commands(table, notifier, kCommandWords, timing);
   commands.RecordChanges(recorder);
   commands.ChooseAdapters(std::move(adapters));
+  commands.Reach(std::move(reach));
   const DeviceSearch search = commands.FindDevice(mac);
   // Said as set says a failure, with why in place of the scan's own words.
   const auto fail = [&](CommandStatus status, std::string why) {
@@ -233,7 +271,7 @@ int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
   const std::size_t row = search.rows.front();
   err << messages::DeviceFound(table.Cell(row, kColumnMac), places) << '\n' << std::flush;
   std::vector<NetworkAdapter> through;
-  if (const NetworkAdapter* adapter = table.AdapterOf(row)) through.push_back(*adapter);
+  if (auto adapter = table.ReadRow(row).adapter) through.push_back(std::move(*adapter));
   const std::string target = table.Cell(row, kColumnLiveIp);
   const SettingsValues before{table.Cell(row, kColumnSerialNumber), table.Cell(row, kColumnDhcp),
                               table.Cell(row, kColumnStaticIp)};
@@ -244,16 +282,22 @@ int SendToDeviceFound(std::string_view mac, const DeviceRecord& record,
 
 int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err) {
   const auto adapters = ReadScanAdapters(arguments.adapters, err);
-  if (!adapters) return kExitUsage;
+  auto reach = ReadReach(arguments.reach, err);
+  if (!adapters || !reach) return kExitUsage;
   DeviceTable table;
   StreamNotifier notifier(err);
   DeviceCommands commands(table, notifier, kCommandWords, arguments.timing);
   commands.ChooseAdapters(*adapters);
-  InterruptWatcher watcher;
+  const bool asksRanges = !reach->ranges.empty();
+  commands.Reach(std::move(*reach));
+  std::optional<ProgressBar> bar;
+  if (asksRanges && IsTerminal(2)) bar.emplace(err);
+  InterruptWatcher watcher(bar ? &*bar : nullptr, table);
   commands.Observe(&watcher);
   std::vector<ExchangeTimes> passes;
   if (arguments.showPassTimes) commands.RecordExchangeTimes(&passes);
   const CommandOutcome outcome = commands.Scan();
+  if (bar) bar->Finish();
   // A list cut short would pass for the whole network.
   if (Interrupted()) {
     err << messages::kScanInterrupted << '\n';
@@ -301,12 +345,13 @@ int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err) 
   const bool cellsAccepted = ReadTypedCells(typed, err);
   const bool broadcasting = arguments.allDevices || arguments.device.has_value();
   const auto adapters = ReadAdapters(arguments.adapters, known, broadcasting, err);
-  if (!cellsAccepted || !(target || arguments.device) || !adapters) return kExitUsage;
+  auto reach = ReadReach(arguments.reach, err);
+  if (!cellsAccepted || !(target || arguments.device) || !adapters || !reach) return kExitUsage;
   record.dhcpMode = DeviceTable::DhcpModeOf(dhcp);
 
   if (arguments.device)
-    return SendToDeviceFound(deviceMac, record, *adapters, arguments.recorder, arguments.timing,
-                             out, err);
+    return SendToDeviceFound(deviceMac, record, *adapters, std::move(*reach), arguments.recorder,
+                             arguments.timing, out, err);
   DeviceTable table;
   StreamNotifier notifier(err);
   DeviceCommands commands(table, notifier, kCommandWords, arguments.timing);
@@ -373,14 +418,16 @@ int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& e
   };
   for (const PlanRefusal& refusal : plan.refusals) nameRefused(refusal.line, refusal.reason);
   const auto adapters = ReadScanAdapters(arguments.adapters, err);
+  auto reach = ReadReach(arguments.reach, err);
   if (!plan.refusals.empty()) return nothingSent();
-  if (!adapters) return kExitUsage;
+  if (!adapters || !reach) return kExitUsage;
 
   ApplyOptions options;
   options.batch.parallel = arguments.parallel;
   options.batch.silence = arguments.timing.silence;
   options.dryRun = arguments.dryRun;
   options.adapters = *adapters;
+  options.reach = std::move(*reach);
   options.timing = arguments.timing;
   options.stopRequested = [] { return Interrupted(); };
   options.recorder = arguments.recorder;

@@ -8,6 +8,7 @@
 
 #include "exchange/change_recorder.h"
 #include "exchange/exchange_socket.h"
+#include "exchange/range_sweep.h"
 #include "format/table_format.h"
 
 namespace brindlemoor::cli {
@@ -20,6 +21,16 @@ enum ExitCode : int {
   kExitInterrupted = 130,  // stopped by Ctrl+C, as a shell reports a program SIGINT ended
 };
 
+// Where a scan looks besides the broadcast, as typed: every address of the
+// ranges, asked at `rate` requests a second; ranges larger than a /16 only
+// when forced.
+struct ReachArguments {
+  std::vector<std::string> ranges;
+  bool noBroadcast = false;
+  double rate = kDefaultRangeRate;
+  bool force = false;
+};
+
 struct ScanArguments {
   OutputFormat format = OutputFormat::kText;
   // stdout is a Windows console, which takes characters: a byte order mark
@@ -28,6 +39,7 @@ struct ScanArguments {
   bool showPassTimes = false;
   // Names or addresses of the adapters to go out of; none for every one.
   std::vector<std::string> adapters;
+  ReachArguments reach;
   ExchangeTiming timing;  // the protocol's, unless the tests shorten it
 };
 
@@ -44,6 +56,7 @@ struct SetArguments {
   std::string staticIp;
   std::string mac;
   std::vector<std::string> adapters;   // as for ScanArguments
+  ReachArguments reach;                // for the scan that finds `device`
   ChangeRecorder* recorder = nullptr;  // told of the change; none keeps no record
   ExchangeTiming timing;               // as for ScanArguments
 };
@@ -63,13 +76,15 @@ struct ApplyArguments {
   bool dryRun = false;
   std::optional<std::string> reportPath;  // UTF-8
   std::vector<std::string> adapters;      // as for ScanArguments
+  ReachArguments reach;                   // as for ScanArguments
   ChangeRecorder* recorder = nullptr;     // as for SetArguments
   ExchangeTiming timing;  // as for ScanArguments; each settings request waits its silence too
 };
 
 // Each command runs one exchange: results go to `out`, messages to `err`.
 // Each returns the exit code. A scan with `showPassTimes` also tells on `err`
-// how long each discovery pass took.
+// how long each discovery pass took; one that asks ranges shows its progress
+// when `err` is a terminal.
 int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err);
 int RunSet(const SetArguments& arguments, std::ostream& out, std::ostream& err);
 int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream& err);

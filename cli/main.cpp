@@ -17,6 +17,7 @@
 #include "cli/interrupt.h"
 #include "res/cell_words.h"
 #include "res/messages.h"
+#include "res/range_words.h"
 #include "res/version.h"
 #ifdef _WIN32
 #include "cli/utf8_arguments.h"
@@ -119,6 +120,20 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
                             "; see the adapters command");
   };
   addAdapterOption(scan, scanArguments.adapters, "instead of every one that can broadcast");
+  // One meaning for every command whose scan takes them; returns --range.
+  const auto addReachOptions = [](CLI::App* command, ReachArguments& reach) {
+    auto* range =
+        command->add_option("--range", reach.ranges, brindlemoor::RangeHelp())->type_name("RANGE");
+    command->add_flag("--no-broadcast", reach.noBroadcast, "Ask the ranges only, no broadcast")
+        ->needs(range);
+    command->add_option("--rate", reach.rate, "Requests a second to the ranges' addresses")
+        ->check(CLI::Range(1.0, 1000000.0))
+        ->capture_default_str()
+        ->needs(range);
+    command->add_flag("--force", reach.force, "Ask ranges of more than a /16 too")->needs(range);
+    return range;
+  };
+  addReachOptions(scan, scanArguments.reach);
 
   auto* set = app.add_subcommand("set", "Send new settings to one device");
   SetArguments setArguments;
@@ -148,6 +163,7 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   addAdapterOption(set, setArguments.adapters,
                    "instead of the way the routes choose (for --all-devices and the scan of "
                    "--device, every one that can broadcast)");
+  addReachOptions(set, setArguments.reach)->needs(setDeviceOption);
 
   auto* reboot = app.add_subcommand("reboot", "Ask one device to restart");
   RebootArguments rebootArguments;
@@ -178,6 +194,7 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   auto* reportOption = apply->add_option("--report", reportPath,
                                          "Also write each device's result as JSON to this file");
   addAdapterOption(apply, applyArguments.adapters, "instead of every one that can broadcast");
+  addReachOptions(apply, applyArguments.reach);
 
   app.add_subcommand("adapters", "List the computer's IPv4 adapters and which ones a scan uses");
 

@@ -37,16 +37,27 @@ bool IsTerminal(int fd) {
 }
 
 void ProgressBar::OnProgress(ApplyStage stage, std::size_t done, std::size_t total) {
+  Draw(StageWords(stage), done, total, "");
+}
+
+void ProgressBar::OnRangeProgress(int pass, std::uint64_t sent, std::uint64_t total,
+                                  std::size_t found) {
+  Draw("Pass " + std::to_string(pass) + ", asking ranges", sent, total,
+       " requests, " + std::to_string(found) + (found == 1 ? " device" : " devices"));
+}
+
+void ProgressBar::Draw(std::string what, std::uint64_t done, std::uint64_t total,
+                       std::string_view after) {
   const auto now = std::chrono::steady_clock::now();
   // Every stage's first and last step shows; in between, what the eye can follow.
   const bool edge = done == 0 || done == total;
   if (!edge && now - lastDrawn_ < kRedrawInterval) return;
   lastDrawn_ = now;
-  std::string line = StageWords(stage);
+  std::string line = std::move(what);
   if (total > 0) {
-    const std::size_t filled = kBarWidth * done / total;
+    const auto filled = static_cast<std::size_t>(kBarWidth * done / total);
     line += "  [" + std::string(filled, '#') + std::string(kBarWidth - filled, '-') + "]  " +
-            std::to_string(done) + "/" + std::to_string(total);
+            std::to_string(done) + "/" + std::to_string(total) + std::string(after);
   } else {
     line += "…";
   }

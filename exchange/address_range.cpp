@@ -93,6 +93,7 @@ RangeReading ReadAddressRange(std::string_view text, const std::vector<NetworkAd
     reading.fault = RangeFault::kReversed;
   } else if (range->Size() > kLargestUnforcedRange && !force) {
     reading.fault = RangeFault::kTooLarge;
+    reading.size = range->Size();
   } else if (const auto nonHost = FirstNonHost(*range, adapters)) {
     reading.fault = RangeFault::kNotAHost;
     reading.address = *nonHost;

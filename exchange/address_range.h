@@ -41,6 +41,14 @@ struct RangeReading {
   // For kNotAHost: the lowest such address and what it reaches.
   std::uint32_t address = 0;
   TargetKind kind = TargetKind::kRouted;
+  // For kTooLarge: how many addresses it holds.
+  std::uint64_t size = 0;
+};
+
+// A range as written that could not be read, and why.
+struct UnreadRange {
+  std::string text;
+  RangeReading reading;
 };
 
 // Reads a range: "10.77.0.5" (one address), "10.80.1.5-10.80.1.40" (both

@@ -9,6 +9,7 @@
 
 #include "exchange/exchange_observer.h"
 #include "exchange/exchange_socket.h"
+#include "exchange/range_sweep.h"
 #include "exchange/reply_intake.h"
 #include "exchange/way_failure.h"
 #include "network/network_adapters.h"
@@ -22,6 +23,8 @@ struct ExchangeTimes {
   std::chrono::steady_clock::time_point sent;
   std::optional<std::chrono::steady_clock::time_point> lastReply;  // none when nothing came
   std::chrono::steady_clock::time_point ended;
+  // When the last request to an address range left; none without ranges.
+  std::optional<std::chrono::steady_clock::time_point> lastRangeRequest{};
 };
 
 // What one exchange is to do, and how.
@@ -35,6 +38,10 @@ struct ExchangeRequest {
   std::optional<std::uint32_t> requestedStaticAddress{};
   // Reboot only: the answer awaited, and whether it came.
   ReplyWatch* watch = nullptr;
+  // Discovery only: the address ranges asked one address at a time, each
+  // out of the adapter its route leads through, at `rangeRate` a second.
+  std::vector<RangeLeg> ranges{};
+  double rangeRate = kDefaultRangeRate;
   // Empties the table once the request has left, so that a scan that cannot
   // use the network leaves the list as it was.
   bool clearTableOnceSent = false;
@@ -63,5 +70,10 @@ struct ExchangeReport {
 int SendDeviceCommand(DeviceTable& table, std::string_view target, std::uint32_t command,
                       std::span<const std::uint8_t> body, const ExchangeRequest& request,
                       ExchangeReport& report);
+
+// Runs one discovery pass of a scan: the broadcast out of every adapter of
+// `request`, unless it names none, and a request to every address of its
+// ranges, while the replies are collected. Returns how many rows they added.
+int RunDiscoveryPass(DeviceTable& table, const ExchangeRequest& request, ExchangeReport& report);
 
 }  // namespace brindlemoor

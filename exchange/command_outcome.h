@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "exchange/address_range.h"
 #include "exchange/way_failure.h"
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
@@ -48,6 +49,7 @@ struct CommandFacts {
   std::optional<OtherDeviceAnswered> otherDevice{};
   std::vector<WayFailure> troubles{};  // ways that failed while others worked
   std::optional<OffNetworkTarget> offNetwork{};
+  std::vector<UnreadRange> unreadRanges{};  // a scan's ranges that were not asked
 };
 
 // The words a command's facts are told in; the programs give them.

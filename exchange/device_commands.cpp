@@ -4,6 +4,7 @@
 #include <string>
 #include <variant>
 
+#include "exchange/route_choice.h"
 #include "exchange/target_address.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
@@ -86,30 +87,60 @@ CommandOutcome DeviceCommands::Told(CommandStatus status, CommandFacts facts,
   return outcome;
 }
 
+std::vector<RangeLeg> DeviceCommands::RangeLegs(ExchangeReport& report) const {
+  std::vector<RangeLeg> legs;
+  if (reach_.ranges.empty()) return legs;
+  const std::vector<NetworkAdapter> adapters = ListNetworkAdapters();
+  for (const AddressRange& range : reach_.ranges) {
+    // A range lies behind one router: the route to its first address is
+    // the route to all of it.
+    if (auto adapter = RouteAdapterTo(range.first, adapters)) {
+      legs.push_back({range, std::move(*adapter)});
+    } else {
+      report.troubles.push_back({WayStage::kNoRoute, 0, std::nullopt, range.text, false});
+    }
+  }
+  return legs;
+}
+
 CommandOutcome DeviceCommands::Scan() {
   ExchangeRequest request = Request();
   ExchangeReport report;
-  request.adapters = BroadcastAdapters();
-  // Listed just now, the usable ones are up; chosen ones may not be.
-  if (!chosen_.empty()) KeepAdaptersStillUp(request, report);
-  if (request.adapters.empty()) report.networkFailure = WayFailure{WayStage::kNoUsableAdapter};
+  if (reach_.broadcast) {
+    request.adapters = BroadcastAdapters();
+    // Listed just now, the usable ones are up; chosen ones may not be.
+    if (!chosen_.empty()) KeepAdaptersStillUp(request, report);
+  }
+  request.ranges = RangeLegs(report);
+  request.rangeRate = reach_.rate;
+  const auto passUsesTheNetwork = [&] {
+    return !request.adapters.empty() || !request.ranges.empty();
+  };
+  const WayFailure noAdapter{WayStage::kNoUsableAdapter};
+  if (!passUsesTheNetwork()) {
+    // Without a broadcast, the first range no route leads to tells why.
+    const bool routeless = !reach_.broadcast && !report.troubles.empty();
+    report.networkFailure = routeless ? report.troubles.front() : noAdapter;
+    if (routeless) report.troubles.erase(report.troubles.begin());
+  } else if (request.adapters.empty() && reach_.broadcast) {
+    report.troubles.push_back(noAdapter);  // the ranges are asked all the same
+  }
   std::size_t found = 0;
   if (!report.networkFailure) {
     ExchangeRequest firstPass = request;
     firstPass.clearTableOnceSent = true;
-    found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, firstPass, report);
+    found += RunDiscoveryPass(table_, firstPass, report);
   }
   const bool stopped = observer_ && observer_->StopRequested();
   if (!report.networkFailure && !stopped) {
     // An adapter may have gone down meanwhile; the others go on.
     KeepAdaptersStillUp(request, report);
-    if (!request.adapters.empty()) {
-      found += SendDeviceCommand(table_, kBroadcastTarget, CMD_DISCOVER, {}, request, report);
-    }
+    if (passUsesTheNetwork()) found += RunDiscoveryPass(table_, request, report);
   }
   // Said once, in place of a count that would only stand for "nothing heard".
   CommandFacts facts{CommandKind::kScan};
   facts.devicesFound = found;
+  facts.unreadRanges = reach_.unread;
   return Told(report.networkFailure ? CommandStatus::kNetworkUnusable : CommandStatus::kSuccess,
               std::move(facts), report);
 }

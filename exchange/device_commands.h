@@ -6,12 +6,14 @@
 #include <string_view>
 #include <vector>
 
+#include "exchange/address_range.h"
 #include "exchange/change_recorder.h"
 #include "exchange/command_exchange.h"
 #include "exchange/command_outcome.h"
 #include "exchange/exchange_observer.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
+#include "exchange/range_sweep.h"
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
 #include "table/device_table.h"
@@ -33,6 +35,17 @@ struct DeviceSearch {
   CommandOutcome scan;  // the scan that looked
 };
 
+// Where a scan looks: the broadcast out of its adapters, and every address of
+// its ranges, asked one by one at `rate` requests a second.
+struct ScanReach {
+  std::vector<AddressRange> ranges;
+  bool broadcast = true;
+  double rate = kDefaultRangeRate;
+  // Ranges the user wrote that could not be read: the scan tells of them and
+  // asks the others.
+  std::vector<UnreadRange> unread;
+};
+
 // The commands of the tool, free of any window: which exchange each runs,
 // with what, and what it tells the user.
 class DeviceCommands {
@@ -43,8 +56,10 @@ class DeviceCommands {
       : table_(table), notifier_(notifier), words_(words), timing_(timing) {}
 
   // Runs two discovery passes into a fresh list, out of every adapter that
-  // can broadcast (or those chosen); reports how many devices were listed.
-  // When the network cannot be used, the list stays as it was.
+  // can broadcast (or those chosen), and to the addresses of the ranges of
+  // Reach(), each out of the adapter the routes choose for it; reports how
+  // many devices were listed. When the network cannot be used, the list
+  // stays as it was.
   CommandOutcome Scan();
 
   // Scans as Scan does, then looks for the rows whose MAC is `mac`, by
@@ -82,6 +97,9 @@ class DeviceCommands {
   // every one that can broadcast.
   void ChooseAdapters(std::vector<NetworkAdapter> adapters) { chosen_ = std::move(adapters); }
 
+  // Where scans look from now on, besides (or instead of) the broadcast.
+  void Reach(ScanReach reach) { reach_ = std::move(reach); }
+
   // From now on, `observer` follows every exchange a command runs and may
   // stop it; a stopped scan skips the rest of its passes.
   void Observe(ExchangeObserver* observer) { observer_ = observer; }
@@ -102,6 +120,9 @@ class DeviceCommands {
   // The adapters a broadcast goes out of: those chosen, or every one that can
   // broadcast right now.
   std::vector<NetworkAdapter> BroadcastAdapters() const;
+  // The ranges of the reach, each with the adapter its route leads out of;
+  // those no route leads to are told in `report`.
+  std::vector<RangeLeg> RangeLegs(ExchangeReport& report) const;
   // The ways a command for `target` goes out of, as SendSettings says.
   std::vector<NetworkAdapter> WaysTo(std::string_view target,
                                      std::vector<NetworkAdapter> through) const;
@@ -122,6 +143,7 @@ class DeviceCommands {
   ExchangeObserver* observer_ = nullptr;
   ChangeRecorder* recorder_ = nullptr;
   std::vector<NetworkAdapter> chosen_;
+  ScanReach reach_;
 };
 
 }  // namespace brindlemoor

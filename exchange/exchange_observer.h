@@ -1,6 +1,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 
 namespace brindlemoor {
 
@@ -12,6 +13,8 @@ class ExchangeObserver {
   virtual ~ExchangeObserver() = default;
   // A request has left; its replies are awaited now.
   virtual void OnRequestSent() {}
+  // `sent` of the `total` requests to a scan's address ranges have left.
+  virtual void OnRangeRequestsSent(std::uint64_t /*sent*/, std::uint64_t /*total*/) {}
   // A reply of the exchange arrived.
   virtual void OnReply(std::chrono::steady_clock::time_point /*arrived*/) {}
   // Asked between receives: true ends the exchange with what it has.

@@ -39,8 +39,8 @@ CNetProcApp::CNetProcApp(ExchangeTiming timing) : timing_(timing) {
 
 std::optional<WayFailure> CNetProcApp::OpenWay(Way& way) {
   int granted = 0;
-  auto failure =
-      OpenExchangeSocket(way.socket, way.adapter ? &*way.adapter : nullptr, broadcast_, &granted);
+  auto failure = OpenExchangeSocket(way.socket, way.adapter ? &*way.adapter : nullptr,
+                                    broadcast_ && way.carriesTarget, &granted);
   if (receiveBufferBytes_ == 0) receiveBufferBytes_ = granted;
   return failure;
 }
@@ -77,16 +77,71 @@ bool CNetProcApp::Send(std::span<const std::uint8_t> datagram) {
   const bool isAddress = broadcast_ || ParseIpv4Text(target_).has_value();
   std::vector<WayFailure> failures;
   for (Way& way : ways_) {
-    if (way.socket.SendTo(datagram, remote_)) continue;
+    if (!way.carriesTarget || way.socket.SendTo(datagram, remote_)) continue;
     failures.push_back(
         {WayStage::kSend, isAddress ? LastSocketErrorCode() : 0, way.adapter, target_, isAddress});
   }
-  if (failures.size() < ways_.size()) {
+  const auto carrying =
+      std::count_if(ways_.begin(), ways_.end(), [](const Way& way) { return way.carriesTarget; });
+  if (failures.size() < static_cast<std::size_t>(carrying)) {
     troubles_.insert(troubles_.end(), failures.begin(), failures.end());
     return true;
   }
   failure_ = failures.front();
   return false;
+}
+
+bool CNetProcApp::OpenSweep(std::vector<RangeLeg> legs, double rate) {
+  std::vector<RangeLeg> kept;
+  std::optional<WayFailure> firstFailure;
+  for (RangeLeg& leg : legs) {
+    auto way = std::find_if(ways_.begin(), ways_.end(), [&](const Way& way) {
+      return way.adapter && way.adapter->address == leg.adapter.address;
+    });
+    if (way == ways_.end()) {
+      Way opened{UdpSocket(), leg.adapter, false};
+      if (auto failure = OpenWay(opened)) {
+        // Told once for every leg that would have gone its way.
+        if (std::find(troubles_.begin(), troubles_.end(), *failure) == troubles_.end())
+          troubles_.push_back(*failure);
+        if (!firstFailure) firstFailure = std::move(failure);
+        continue;
+      }
+      way = ways_.insert(ways_.end(), std::move(opened));
+    }
+    legWays_.push_back(static_cast<std::size_t>(way - ways_.begin()));
+    kept.push_back(std::move(leg));
+  }
+  legFailed_.assign(kept.size(), false);
+  sweep_ = RangeSweep(std::move(kept), rate);
+  if (!sweep_.Legs().empty() || !firstFailure) return true;
+  failure_ = *firstFailure;
+  return false;
+}
+
+std::optional<std::chrono::steady_clock::time_point> CNetProcApp::SendDueSweep(
+    std::chrono::steady_clock::time_point now) {
+  static const auto kRequest = EncodePacket(CMD_DISCOVER, {});
+  const std::uint64_t before = sweep_.Done();
+  while (const auto request = sweep_.Due(now)) {
+    UdpSocket& socket = ways_[legWays_[request->leg]].socket;
+    if (socket.SendTo(kRequest, {request->address, DEVICE_PORT})) {
+      sweep_.Sent();
+      continue;
+    }
+    const int error = LastSocketErrorCode();
+    // A full queue empties by itself: the request waits its turn.
+    if (IsSendQueueFull(error)) return now + std::chrono::milliseconds(1);
+    if (!legFailed_[request->leg]) {
+      legFailed_[request->leg] = true;
+      const RangeLeg& leg = sweep_.Legs()[request->leg];
+      troubles_.push_back({WayStage::kSend, error, leg.adapter, FormatIpv4(request->address)});
+    }
+    sweep_.Skipped();
+  }
+  if (observer_ && sweep_.Done() != before)
+    observer_->OnRangeRequestsSent(sweep_.Done(), sweep_.Total());
+  return sweep_.NextDue();
 }
 
 // Receives until the handler is satisfied, no reply of the exchange has come
@@ -101,22 +156,30 @@ void CNetProcApp::ReceiveUntilSilence(const ReplyHandler& handler) {
   if (!loop.AllNonBlocking()) notices_.push_back(ExchangeNotice::kNonBlockingRefused);
 
   const auto start = Clock::now();
-  const auto bound = start + timing_.overallBound;
   auto lastReply = start;
   lastReply_.reset();
   std::function<bool()> stopRequested;
   if (observer_) stopRequested = [this] { return observer_->StopRequested(); };
-  loop.Run([&] { return std::min(lastReply + timing_.silence, bound); },
-           [&](const ReceiveLoop::Arrival& arrival) {
-             const auto& adapter = ways_[arrival.way].adapter;
-             const Intake intake = handler(arrival, adapter ? &*adapter : nullptr);
-             if (intake == Intake::kPassedOver) return ReceiveLoop::Take::kMore;
-             lastReply = arrival.at;
-             lastReply_ = arrival.at;
-             if (observer_) observer_->OnReply(arrival.at);
-             return intake == Intake::kDone ? ReceiveLoop::Take::kEnough : ReceiveLoop::Take::kMore;
-           },
-           stopRequested);
+  ReceiveLoop::Duty sweep;
+  if (!sweep_.Finished()) sweep = [this](Clock::time_point now) { return SendDueSweep(now); };
+  // A request of the sweep counts as a reply for the silence, and moves the
+  // overall bound with it: replies to the last request take their time too.
+  const auto lastRequest = [&] { return std::max(start, sweep_.LastSent().value_or(start)); };
+  loop.Run(
+      [&] {
+        return std::min(std::max(lastReply, lastRequest()) + timing_.silence,
+                        lastRequest() + timing_.overallBound);
+      },
+      [&](const ReceiveLoop::Arrival& arrival) {
+        const auto& adapter = ways_[arrival.way].adapter;
+        const Intake intake = handler(arrival, adapter ? &*adapter : nullptr);
+        if (intake == Intake::kPassedOver) return ReceiveLoop::Take::kMore;
+        lastReply = arrival.at;
+        lastReply_ = arrival.at;
+        if (observer_) observer_->OnReply(arrival.at);
+        return intake == Intake::kDone ? ReceiveLoop::Take::kEnough : ReceiveLoop::Take::kMore;
+      },
+      stopRequested, sweep);
 }
 
 int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
@@ -126,8 +189,8 @@ int CNetProcApp::CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch) {
   int added = 0;
   ReceiveUntilSilence([&](const ReceiveLoop::Arrival& arrival, const NetworkAdapter* adapter) {
     if (!IsPacketOf(arrival.bytes, CMD_DISCOVER_REPLY)) return Intake::kPassedOver;
-    added +=
-        TakeDiscoveryReply(arrival.bytes, arrival.from.address, arrival.way, adapter, table, watch);
+    added += TakeDiscoveryReply(arrival.bytes, arrival.from.address, arrival.way, adapter,
+                                sweep_.RangeHolding(arrival.from.address), table, watch);
     return Intake::kReply;
   });
   return added;

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "exchange/exchange_observer.h"
+#include "exchange/range_sweep.h"
 #include "exchange/receive_loop.h"
 #include "exchange/reply_intake.h"
 #include "exchange/udp_socket.h"
@@ -61,9 +62,19 @@ class CNetProcApp {
   // False when no socket can be created and bound; Failure() then says why.
   bool OpenEndpoint(std::string_view target, const std::vector<NetworkAdapter>& adapters = {});
 
-  // Sends to the remote address through every way. False when no send
-  // succeeds, since nothing can answer then; Failure() says why.
+  // Sends to the remote address through every way OpenEndpoint opened.
+  // False when no send succeeds, since nothing can answer then; Failure()
+  // says why.
   bool Send(std::span<const std::uint8_t> datagram);
+
+  // Makes CollectDeviceReplies also send a discovery request to every
+  // address of `legs`, at `rate` a second, each range through the way of its
+  // adapter: a way OpenEndpoint opened for it, else one opened here (bound to
+  // the adapter's address, without broadcast permission). A leg whose way
+  // cannot be opened is dropped and told among the troubles. False when no
+  // leg is left; Failure() then says why, and it is among the troubles.
+  bool OpenSweep(std::vector<RangeLeg> legs, double rate);
+  const RangeSweep& Sweep() const { return sweep_; }
 
   // Why OpenEndpoint or Send failed.
   const WayFailure& Failure() const { return failure_; }
@@ -72,7 +83,9 @@ class CNetProcApp {
   // What the user must be told of besides the result, in the order it came.
   const std::vector<ExchangeNotice>& Notices() const { return notices_; }
 
-  // Hands every discovery reply to the table; returns how many rows it added.
+  // Hands every discovery reply to the table, sending the sweep's requests
+  // meanwhile; returns how many rows it added. The wait ends a silence
+  // after the last reply or request, whichever came later.
   int CollectDeviceReplies(DeviceTable& table, ReplyWatch* watch = nullptr);
 
   // The result word of the first set-configuration reply from the device the
@@ -94,12 +107,18 @@ class CNetProcApp {
   using ReplyHandler =
       std::function<Intake(const ReceiveLoop::Arrival&, const NetworkAdapter* adapter)>;
   void ReceiveUntilSilence(const ReplyHandler& handler);
+  // Sends the sweep's requests that are due; returns when the next one is.
+  std::optional<std::chrono::steady_clock::time_point> SendDueSweep(
+      std::chrono::steady_clock::time_point now);
 
   // One way of the exchange: its socket and, unless the routes choose, the
   // adapter it goes through.
   struct Way {
     UdpSocket socket;
     std::optional<NetworkAdapter> adapter;
+    // The request to the exchange's target goes through it; false for a way
+    // opened for a sweep alone.
+    bool carriesTarget = true;
   };
   // Opens and binds one way; why when it cannot.
   std::optional<WayFailure> OpenWay(Way& way);
@@ -116,6 +135,9 @@ class CNetProcApp {
   std::vector<WayFailure> troubles_;
   std::vector<ExchangeNotice> notices_;
   std::vector<Way> ways_;
+  RangeSweep sweep_;
+  std::vector<std::size_t> legWays_;  // the way of each of the sweep's legs
+  std::vector<bool> legFailed_;       // a send of the leg failed, and was told
 };
 
 }  // namespace brindlemoor

@@ -28,8 +28,13 @@ ReceiveLoop::ReceiveLoop(std::vector<UdpSocket*> sockets)
 
 ReceiveLoop::End ReceiveLoop::Run(const std::function<Clock::time_point()>& deadline,
                                   const Handler& handler,
-                                  const std::function<bool()>& stopRequested) {
+                                  const std::function<bool()>& stopRequested, const Duty& duty) {
   const auto stop = [&] { return stopRequested && stopRequested(); };
+  std::optional<Clock::time_point> dutyDue;
+  if (duty) dutyDue = Clock::now();
+  const auto serve = [&](Clock::time_point now) {
+    if (dutyDue && now >= *dutyDue) dutyDue = duty(now);
+  };
   // What the last run left of its batch when it had enough comes first.
   while (nextInBatch_ < batch_.Size()) {
     const std::size_t d = nextInBatch_++;
@@ -51,10 +56,15 @@ ReceiveLoop::End ReceiveLoop::Run(const std::function<Clock::time_point()>& dead
     }
     if (waiting.empty()) return End::kNoSocket;
     if (stop()) return End::kStopped;
+    serve(Clock::now());
     const auto now = Clock::now();
     if (now >= deadline()) return End::kDeadline;
     auto wait = std::chrono::ceil<std::chrono::milliseconds>(deadline() - now);
     if (stopRequested) wait = std::min(wait, kStopCheckInterval);
+    if (dutyDue) {
+      wait = std::min(wait, std::max(std::chrono::milliseconds(0),
+                                     std::chrono::ceil<std::chrono::milliseconds>(*dutyDue - now)));
+    }
     const auto ready = UdpSocket::WaitAnyReadable(waiting, wait, readable);
     if (ready == UdpSocket::Wait::kError) return End::kNoSocket;
     if (ready == UdpSocket::Wait::kTimeout) continue;
@@ -80,6 +90,7 @@ ReceiveLoop::End ReceiveLoop::Run(const std::function<Clock::time_point()>& dead
           if (handler(arrival) == Take::kEnough) return End::kEnough;
         }
         if (stop()) return End::kStopped;
+        serve(Clock::now());
         if (arrived >= deadline()) return End::kDeadline;
       }
     }

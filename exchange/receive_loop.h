@@ -4,6 +4,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <vector>
 
@@ -44,14 +45,19 @@ class ReceiveLoop {
     kStopped,   // a stop was asked for
     kNoSocket,  // every socket failed
   };
+  // Work done while the wait goes on (requests sent at a pace): called with
+  // the time before every wait and after every batch of datagrams, it does
+  // what is due and tells when it is next due; none once it has no more.
+  using Duty = std::function<std::optional<Clock::time_point>(Clock::time_point now)>;
   // Hands every datagram to `handler` until it has enough (the rest of the
   // datagrams taken with that one go to the next run), `deadline()` has
   // passed (asked again after every datagram, so that a reply may move it),
   // `stopRequested` (asked between receives and at least every few tens of
   // milliseconds) says so, or every socket has failed. A flood that never
-  // lets a socket run dry still ends the wait at the deadline.
+  // lets a socket run dry still ends the wait at the deadline, and still
+  // leaves `duty` its turns.
   End Run(const std::function<Clock::time_point()>& deadline, const Handler& handler,
-          const std::function<bool()>& stopRequested = {});
+          const std::function<bool()>& stopRequested = {}, const Duty& duty = {});
 
  private:
   std::vector<UdpSocket*> sockets_;

@@ -36,7 +36,8 @@ bool IsWithinProtocolSize(const UdpSocket::Datagram& datagram) {
 }
 
 int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t from, std::size_t way,
-                       const NetworkAdapter* adapter, DeviceTable& table, ReplyWatch* watch) {
+                       const NetworkAdapter* adapter, std::string_view range, DeviceTable& table,
+                       ReplyWatch* watch) {
   auto record = DecodeDiscoveryReply(datagram);
   if (!record) return 0;
   if (watch) {
@@ -51,7 +52,7 @@ int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t fro
         break;
     }
   }
-  return table.AddDeviceRow(std::move(*record), FormatIpv4(from), adapter);
+  return table.AddDeviceRow(std::move(*record), FormatIpv4(from), adapter, range);
 }
 
 std::optional<std::uint32_t> TakeSetResult(std::span<const std::uint8_t> datagram,

@@ -61,11 +61,12 @@ struct ReplyWatch {
 bool IsWithinProtocolSize(const UdpSocket::Datagram& datagram);
 
 // A discovery reply from `from`, come in through `way` (and `adapter`, if
-// known), adds its device to the table and tells the watch what it says of
-// the device asked to reboot; anything else is passed over. Returns how many
-// rows were added.
+// known; `range`, where a range asked it), adds its device to the table and
+// tells the watch what it says of the device asked to reboot; anything else
+// is passed over. Returns how many rows were added.
 int TakeDiscoveryReply(std::span<const std::uint8_t> datagram, std::uint32_t from, std::size_t way,
-                       const NetworkAdapter* adapter, DeviceTable& table, ReplyWatch* watch);
+                       const NetworkAdapter* adapter, std::string_view range, DeviceTable& table,
+                       ReplyWatch* watch);
 
 // The result word of a set-configuration reply that answers `awaited`;
 // nothing for any other datagram.

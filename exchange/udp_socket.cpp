@@ -46,6 +46,8 @@ SocketLibrary::~SocketLibrary() { WSACleanup(); }
 
 int LastSocketErrorCode() { return WSAGetLastError(); }
 
+bool IsSendQueueFull(int error) { return error == WSAEWOULDBLOCK || error == WSAENOBUFS; }
+
 void UdpSocket::Close() {
   if (handle_ != kNoSocket) closesocket(handle_);
   handle_ = kNoSocket;
@@ -104,6 +106,10 @@ SocketLibrary::SocketLibrary() : started_(true) {}
 SocketLibrary::~SocketLibrary() = default;
 
 int LastSocketErrorCode() { return errno; }
+
+bool IsSendQueueFull(int error) {
+  return error == EAGAIN || error == EWOULDBLOCK || error == ENOBUFS;
+}
 
 void UdpSocket::Close() {
   if (handle_ != kNoSocket) ::close(handle_);
@@ -247,6 +253,19 @@ bool UdpSocket::SendUnicastThrough(std::uint32_t interfaceIndex) {
 bool UdpSocket::Bind(Ipv4Endpoint local) {
   const sockaddr_in address = ToSockaddr(local);
   return bind(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+bool UdpSocket::Connect(Ipv4Endpoint remote) {
+  const sockaddr_in address = ToSockaddr(remote);
+  return connect(handle_, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0;
+}
+
+std::optional<Ipv4Endpoint> UdpSocket::LocalEndpoint() const {
+  sockaddr_in address{};
+  socklen_t length = sizeof address;
+  if (getsockname(handle_, reinterpret_cast<sockaddr*>(&address), &length) != 0)
+    return std::nullopt;
+  return FromSockaddr(address);
 }
 
 bool UdpSocket::SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to) {

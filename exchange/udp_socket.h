@@ -3,6 +3,7 @@
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <vector>
@@ -34,6 +35,10 @@ class SocketLibrary {
 // WSAGetLastError on Windows.
 int LastSocketErrorCode();
 
+// Whether a send failed with `error` only because the socket's or the
+// system's queue of datagrams is full for now.
+bool IsSendQueueFull(int error);
+
 #ifdef _WIN32
 using NativeSocket = std::uintptr_t;
 inline constexpr NativeSocket kNoSocket = ~NativeSocket{0};
@@ -64,6 +69,11 @@ class UdpSocket {
   // Asks for a receive buffer of `bytes`; returns what the system granted.
   int EnlargeReceiveBuffer(int bytes);
   bool Bind(Ipv4Endpoint local);
+  // Fixes the peer, which makes the system choose the route and the local
+  // address to it; a datagram socket sends nothing for it.
+  bool Connect(Ipv4Endpoint remote);
+  // The address and port the socket is bound to, or would send from.
+  std::optional<Ipv4Endpoint> LocalEndpoint() const;
   bool SetNonBlocking();
   bool SendTo(std::span<const std::uint8_t> datagram, Ipv4Endpoint to);
 

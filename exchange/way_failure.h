@@ -15,6 +15,7 @@ enum class WayStage {
   kCreate,           // the UDP socket could not be created
   kBind,             // LOCAL_PORT could not be bound
   kSend,             // the request could not be sent
+  kNoRoute,          // no route leads to an address range (`target`)
 };
 
 // Why a way (the routes' or an adapter's) could not be used: the step, the

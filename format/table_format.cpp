@@ -114,18 +114,21 @@ std::string FormatTableText(const DeviceTable& table) {
 
 std::string FormatTableCsv(const DeviceTable& table) {
   std::string csv;
-  const auto appendRecord = [&csv](const Line& line, const AdapterTexts& adapter) {
+  const auto appendRecord = [&csv](const Line& line, const AdapterTexts& adapter,
+                                   std::string_view range) {
     for (int column = 0; column < kDeviceColumnCount; ++column) {
       if (column > 0) csv += ',';
       csv += CsvField(line[column]);
     }
     csv += ',' + CsvField(ReplaceControlCharacters(adapter.name));
     csv += ',' + CsvField(adapter.address);
+    csv += ',' + CsvField(range);
     csv += "\r\n";
   };
-  appendRecord(Headings(), {"ADAPTER", "ADAPTER IP"});
+  appendRecord(Headings(), {"ADAPTER", "ADAPTER IP"}, "RANGE");
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    appendRecord(RowAsShown(table, row, OutputFormat::kCsv), AdapterOf(table, row));
+    appendRecord(RowAsShown(table, row, OutputFormat::kCsv), AdapterOf(table, row),
+                 table.RangeOf(row));
   }
   return csv;
 }
@@ -187,6 +190,8 @@ std::string FormatTableJson(const DeviceTable& table) {
     device["adapter"] = adapter.name.empty() ? nlohmann::ordered_json()
                                              : nlohmann::ordered_json{{"name", adapter.name},
                                                                       {"address", adapter.address}};
+    const std::string_view range = table.RangeOf(row);
+    device["range"] = range.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(range);
     device["conflicts"] = ConflictsOf(table, row);
     devices.push_back(std::move(device));
   }

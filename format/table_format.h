@@ -30,14 +30,16 @@ std::string FormatTableText(const DeviceTable& table);
 // ending in CR LF. Control characters show as U+FFFD, as in the text form.
 // A field with a blank at either end is quoted, so that the blank is kept.
 // After the six columns come the adapter the row was found through: its
-// name (ADAPTER) and address/prefix (ADAPTER IP), empty for none.
+// name (ADAPTER) and address/prefix (ADAPTER IP), empty for none; then the
+// address range it was asked through (RANGE), empty for none.
 std::string FormatTableCsv(const DeviceTable& table);
 
 // An array of one object per row, every value a string; DEL and C1 characters
 // are escaped like C0. After each text a device sends (sn, static_ip, mac)
 // comes its exact bytes in lowercase hex (sn_hex, static_ip_hex, mac_hex).
-// Then comes "adapter": {"name", "address": "address/prefix"}, or null, and
-// last "conflicts": per shared value (keys static_ip, live_ip, sn, mac) the number
+// Then comes "adapter": {"name", "address": "address/prefix"}, or null,
+// "range": the address range it was asked through, or null, and last
+// "conflicts": per shared value (keys static_ip, live_ip, sn, mac) the number
 // of other rows sharing it and the SEQ of the first hundred of them.
 std::string FormatTableJson(const DeviceTable& table);
 

@@ -68,7 +68,7 @@ void CollectInto(FuzzedDataProvider& input, Mode mode, std::uint32_t target) {
     }
     const std::uint32_t from = arrival.datagram.from.address;
     const std::size_t rowsBefore = table.RowCount();
-    const int added = TakeDiscoveryReply(arrival.bytes, from, 0, nullptr, table,
+    const int added = TakeDiscoveryReply(arrival.bytes, from, 0, nullptr, {}, table,
                                          mode == Mode::kReboot ? &watch : nullptr);
     FUZZ_CHECK(added == 0 || added == 1);
     FUZZ_CHECK(table.RowCount() == rowsBefore + static_cast<std::size_t>(added));

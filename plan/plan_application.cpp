@@ -83,6 +83,7 @@ std::optional<WayFailure> ScanInto(DeviceTable& table, const ApplyOptions& optio
                                    std::vector<WayFailure>& troubles) {
   DeviceCommands commands(table, notifier, words.command, options.timing);
   commands.ChooseAdapters(options.adapters);
+  commands.Reach(options.reach);
   StopWatcher watcher(options.stopRequested);
   commands.Observe(&watcher);
   const CommandOutcome outcome = commands.Scan();
@@ -211,6 +212,9 @@ Matched MatchPlanToDevices(ApplyRun& run, const DeviceTable& found) {
     delivery.record = std::get<RecordBytes>(encoded);
     delivery.target = ParseIpv4Text(device.liveIp).value_or(0);
     delivery.requestedStaticAddress = ParseIpv4Text(record.staticIp);
+    // Also for a device found through a range, which the adapter its route
+    // chose leads to: one batch cannot hold the routes' own way, bound to
+    // every address, beside the adapters' ways.
     if (adapter) delivery.adapter = *adapter;
     matched.deliveries.push_back(std::move(delivery));
     matched.deviceOf.push_back(i);

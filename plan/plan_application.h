@@ -8,6 +8,7 @@
 
 #include "exchange/change_recorder.h"
 #include "exchange/command_outcome.h"
+#include "exchange/device_commands.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "exchange/settings_batch.h"
@@ -112,6 +113,8 @@ struct ApplyOptions {
   bool dryRun = false;
   // The adapters the scans go out of; none for every one that can broadcast.
   std::vector<NetworkAdapter> adapters;
+  // Where the scans look besides the broadcast, or instead of it.
+  ScanReach reach;
   ExchangeTiming timing;
   // When set, asked while the run goes on: once it says stop, nothing more
   // is sent, the answers already due are awaited and the check scan is

@@ -49,7 +49,8 @@ void BackgroundCommand::OnRowsAppended(std::size_t first, std::size_t count) {
   rows.reserve(count);
   for (std::size_t row = first; row < first + count; ++row) {
     const NetworkAdapter* adapter = table_.AdapterOf(row);
-    rows.push_back({table_.RowAt(row), adapter ? std::optional(*adapter) : std::nullopt});
+    rows.push_back({table_.RowAt(row), adapter ? std::optional(*adapter) : std::nullopt,
+                    std::string(table_.RangeOf(row))});
   }
   rowsAdded_ += count;
   const std::lock_guard lock(mutex_);

@@ -44,6 +44,7 @@ class RunningCommand {
   struct RowCopy {
     DeviceTable::Row cells;
     std::optional<NetworkAdapter> adapter;
+    std::string range;  // empty for none
   };
   // What happened since the last Take(), in order.
   struct Update {

@@ -99,7 +99,7 @@ void MainWindowPresenter::OnTick() {
     constexpr std::size_t kRowsBetweenClockReads = 100;
     for (std::size_t shown = 1; !waitingRows_.empty(); ++shown) {
       RunningCommand::RowCopy& row = waitingRows_.front()[nextWaitingRow_];
-      table_.AddRowCopy(std::move(row.cells), row.adapter ? &*row.adapter : nullptr);
+      table_.AddRowCopy(std::move(row.cells), row.adapter ? &*row.adapter : nullptr, row.range);
       if (++nextWaitingRow_ == waitingRows_.front().size()) {
         waitingRows_.pop_front();
         nextWaitingRow_ = 0;

@@ -13,6 +13,7 @@ constexpr std::size_t kNamedRows = 10;
 RowToolTipFacts RowToolTipFactsOf(const DeviceTable& table, std::size_t row) {
   RowToolTipFacts facts;
   if (const NetworkAdapter* adapter = table.AdapterOf(row)) facts.adapter = adapter->Describe();
+  if (const std::string_view range = table.RangeOf(row); !range.empty()) facts.range = range;
   const ConflictIndex& conflicts = table.Conflicts();
   for (const ConflictKind kind : kConflictKinds) {
     if (!conflicts.InConflict(row, kind)) continue;

@@ -17,11 +17,13 @@ struct SharedValue {
   std::size_t more = 0;
 };
 
-// What a row's tooltip tells: the adapter its device was found through
-// (which Set and Reboot go out of), described as "name (address/prefix)";
-// then each value other rows share with it, in the order of kConflictKinds.
+// What a row's tooltip tells: the adapter its device was found through,
+// described as "name (address/prefix)", and the address range it was asked
+// through, if any; then each value other rows share with it, in the order of
+// kConflictKinds.
 struct RowToolTipFacts {
   std::optional<std::string> adapter;
+  std::optional<std::string> range;
   std::vector<SharedValue> shared;
 };
 

@@ -6,6 +6,7 @@
 #include "exchange/udp_socket.h"
 #include "protocol/packet.h"
 #include "res/messages.h"
+#include "res/range_words.h"
 
 #ifdef _WIN32
 #include "res/system_words.h"
@@ -52,6 +53,8 @@ std::string WayFailureWords(const WayFailure& failure) {
       return messages::AdapterDown(failure.adapter ? failure.adapter->Describe() : "");
     case WayStage::kTooLarge:
       return std::string(messages::kRequestTooLarge);
+    case WayStage::kNoRoute:
+      return messages::NoRouteToRange(failure.target);
     case WayStage::kCreate:
       return messages::CannotCreateSocket(SocketErrorWords(failure.systemError)) + Through(failure);
     case WayStage::kBind:
@@ -113,6 +116,8 @@ std::string CommandDetail(const CommandFacts& facts) {
     parts.push_back(messages::AnotherDeviceAnswered(
         facts.otherDevice->target, facts.otherDevice->answered, facts.otherDevice->asked));
   }
+  for (const UnreadRange& range : facts.unreadRanges)
+    parts.push_back(messages::RangeNotScanned(UnreadRangeWords(range)));
   for (const WayFailure& trouble : facts.troubles) parts.push_back(WayFailureWords(trouble));
   if (facts.offNetwork) {
     parts.push_back(facts.offNetwork->adapters.empty()

@@ -156,6 +156,53 @@ inline std::string AuditLogUnwritable(std::string_view reason) {
          "); commands go on without it.";
 }
 
+// Why an address range as written cannot be asked.
+inline constexpr std::string_view kRangeForms =
+    "ADDRESS, FIRST-LAST or ADDRESS/PREFIX in dotted decimal, like 10.77.0.5, "
+    "10.80.1.5-10.80.1.40 or 10.77.0.0/24";
+inline std::string RangeUnreadable(std::string_view range) {
+  return std::string(range) + " is not an address range (" + std::string(kRangeForms) + ")";
+}
+inline std::string RangeReversed(std::string_view range) {
+  return std::string(range) + " is not an address range: its first address comes after its last";
+}
+inline std::string RangeTooLarge(std::string_view range, unsigned long long size,
+                                 unsigned long long largest) {
+  return std::string(range) + " holds " + std::to_string(size) + " addresses, more than the " +
+         std::to_string(largest) + " of a /16";
+}
+// `what`: what that address reaches instead of one device.
+inline std::string RangeHoldsNoHost(std::string_view range, std::string_view address,
+                                    std::string_view what) {
+  return std::string(range) + " holds " + std::string(address) + ", " + std::string(what) +
+         ", which no single device answers at";
+}
+inline constexpr std::string_view kLimitedBroadcastAddress = "the limited broadcast address";
+inline constexpr std::string_view kBroadcastAddressOfANetwork =
+    "the broadcast address of a network of this computer";
+inline constexpr std::string_view kMulticastAddress = "a multicast address (224.0.0.0/4)";
+inline constexpr std::string_view kThisNetworkAddress =
+    "an address of 0.0.0.0/8, which stands for this network";
+inline constexpr std::string_view kReservedAddress = "an address of the reserved block 240.0.0.0/4";
+// The command line's advice after a range refused for its size.
+inline constexpr std::string_view kForceLargeRange = "--force asks every address all the same";
+// A scan's outcome, after a range it did not ask (the window's, from config.ini).
+inline std::string RangeNotScanned(std::string_view why) {
+  return std::string(why) + ": it was not scanned";
+}
+inline std::string RangeHelp(unsigned long long largest) {
+  return "Also ask every address of this range, one by one, for devices no broadcast reaches: " +
+         std::string(kRangeForms) +
+         " (a prefix means its hosts); repeatable. Ranges of more "
+         "than " +
+         std::to_string(largest) + " addresses need --force";
+}
+
+// An address range a scan was to ask whose addresses no route leads to.
+inline std::string NoRouteToRange(std::string_view range) {
+  return "No route leads to range " + std::string(range) + ": it was not scanned";
+}
+
 // An adapter ("name (address/prefix)") a scan was to go out of that is down
 // or gone when a pass starts.
 inline std::string AdapterDown(std::string_view adapter) {
@@ -166,6 +213,13 @@ inline std::string AdapterDown(std::string_view adapter) {
 // through.
 inline std::string FoundThroughAdapter(std::string_view adapter) {
   return "Found through adapter " + std::string(adapter);
+}
+
+// A row's tooltip: the address range its device was asked through, and the
+// adapter ("name (address/prefix)") the routes chose to it, if known.
+inline std::string FoundThroughRange(std::string_view range, std::string_view adapter) {
+  return "Found through range " + std::string(range) +
+         (adapter.empty() ? "" : ", out of adapter " + std::string(adapter));
 }
 
 // The window's title while a scan runs.

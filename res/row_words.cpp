@@ -26,7 +26,11 @@ std::string SameValueAs(ConflictKind kind, std::string_view rows) {
 std::string RowToolTipWords(const RowToolTipFacts& facts) {
   std::string tip;
   const auto addLine = [&tip](const std::string& line) { tip += (tip.empty() ? "" : "\n") + line; };
-  if (facts.adapter) addLine(messages::FoundThroughAdapter(*facts.adapter));
+  if (facts.range) {
+    addLine(messages::FoundThroughRange(*facts.range, facts.adapter.value_or("")));
+  } else if (facts.adapter) {
+    addLine(messages::FoundThroughAdapter(*facts.adapter));
+  }
   for (const SharedValue& value : facts.shared) {
     addLine(SameValueAs(value.kind, messages::RowNumbers(value.rowNumbers, value.more)));
   }

@@ -14,7 +14,7 @@ int DeviceTable::AddDeviceRow(const DeviceRecord& record, std::string_view liveA
 }
 
 int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
-                              const NetworkAdapter* adapter) {
+                              const NetworkAdapter* adapter, std::string_view range) {
   if (ListsDevice(record.macAddress, liveAddress, adapter)) return 0;
   Row row;
   row[kColumnSerialNumber] = std::move(record.serialNumber);
@@ -22,24 +22,25 @@ int DeviceTable::AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
   row[kColumnStaticIp] = std::move(record.staticIp);
   row[kColumnLiveIp] = std::move(liveAddress);
   row[kColumnMac] = std::move(record.macAddress);
-  AppendRow(std::move(row), adapter);
+  AppendRow(std::move(row), adapter, range);
   return 1;
 }
 
-int DeviceTable::AddRowCopy(Row cells, const NetworkAdapter* adapter) {
+int DeviceTable::AddRowCopy(Row cells, const NetworkAdapter* adapter, std::string_view range) {
   if (ListsDevice(cells[kColumnMac], cells[kColumnLiveIp], adapter)) return 0;
-  AppendRow(std::move(cells), adapter);
+  AppendRow(std::move(cells), adapter, range);
   return 1;
 }
 
 void DeviceTable::Reserve(std::size_t rows) {
   rows_.reserve(rows);
   rowAdapters_.reserve(rows);
+  rowRanges_.reserve(rows);
   identities_.Reserve(rows);
   conflicts_.Reserve(rows);
 }
 
-void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {
+void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter, std::string_view range) {
   std::uint16_t adapterPosition = kNoAdapter;
   if (adapter) {
     const auto known = std::find(adapters_.begin(), adapters_.end(), *adapter);
@@ -49,9 +50,15 @@ void DeviceTable::AppendRow(Row&& row, const NetworkAdapter* adapter) {
       adapters_.push_back(*adapter);
     }
   }
+  auto knownRange = std::find(ranges_.begin(), ranges_.end(), range);
+  if (knownRange == ranges_.end()) {
+    if (ranges_.size() > 0xFFFF) throw std::length_error("too many ranges");
+    knownRange = ranges_.insert(ranges_.end(), std::string(range));
+  }
   row[kColumnSequence] = std::to_string(rows_.size() + 1);
   rows_.push_back(std::move(row));
   rowAdapters_.push_back(adapterPosition);
+  rowRanges_.push_back(static_cast<std::uint16_t>(knownRange - ranges_.begin()));
   identities_.Append(rows_.back()[kColumnMac], rows_.back()[kColumnLiveIp], adapter);
   if (indexesConflicts_) {
     conflicts_.Append(ConflictKeysOf(rows_.back(), AdapterOf(rows_.size() - 1)));
@@ -63,6 +70,8 @@ void DeviceTable::Clear() {
   rows_.clear();
   rowAdapters_.clear();
   adapters_.clear();
+  rowRanges_.clear();
+  ranges_.resize(1);
   identities_.Clear();
   conflicts_.Clear();
   announcedRows_ = 0;
@@ -88,6 +97,8 @@ const NetworkAdapter* DeviceTable::AdapterOf(std::size_t row) const {
   return position == kNoAdapter ? nullptr : &adapters_[position];
 }
 
+std::string_view DeviceTable::RangeOf(std::size_t row) const { return ranges_[rowRanges_.at(row)]; }
+
 std::bitset<kDeviceColumnCount> DeviceTable::ConflictingCells(std::size_t row) const {
   std::bitset<kDeviceColumnCount> cells;
   for (const ConflictKind kind : kConflictKinds) {
@@ -104,7 +115,9 @@ RowSettings DeviceTable::ReadRow(std::size_t row) const {
   settings.record.staticIp = cells[kColumnStaticIp];
   settings.record.macAddress = cells[kColumnMac];
   settings.target = cells[kColumnLiveIp];
-  if (const NetworkAdapter* adapter = AdapterOf(row)) settings.adapter = *adapter;
+  // A device asked through a range is behind a router: the routes lead to it.
+  if (const NetworkAdapter* adapter = AdapterOf(row); adapter && RangeOf(row).empty())
+    settings.adapter = *adapter;
   return settings;
 }
 

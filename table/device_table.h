@@ -44,7 +44,8 @@ class DeviceTableObserver {
 };
 
 // What a row sends: the settings record, the address it goes to and the
-// adapter it goes out of (none for a row not found through one).
+// adapter it goes out of: none for a row not found through one, and none for
+// a row found through an address range, whose device the routes lead to.
 struct RowSettings {
   DeviceRecord record;
   std::string target;
@@ -74,13 +75,15 @@ class DeviceTable {
   // was added, else 0.
   int AddDeviceRow(const DeviceRecord& record, std::string_view liveAddress);
   // The same for a record decoded for this row, which gives its texts up to
-  // it, with the adapter its reply came in through.
+  // it, with the adapter its reply came in through and, for a device asked
+  // by unicast, the address range it was asked through, as the user wrote it
+  // (empty for none).
   int AddDeviceRow(DeviceRecord&& record, std::string liveAddress,
-                   const NetworkAdapter* adapter = nullptr);
+                   const NetworkAdapter* adapter = nullptr, std::string_view range = {});
 
   // Appends another table's row, numbered anew, unless a row already stands
   // for its device. Returns 1 when a row was added, else 0.
-  int AddRowCopy(Row cells, const NetworkAdapter* adapter);
+  int AddRowCopy(Row cells, const NetworkAdapter* adapter, std::string_view range = {});
 
   // Makes room for `rows` rows at once, so that appending up to that many
   // never stops to move the table's storage: for tens of thousands of rows
@@ -94,6 +97,9 @@ class DeviceTable {
   // The adapter the row's device was found through; none for a row not
   // found through one.
   const NetworkAdapter* AdapterOf(std::size_t row) const;
+  // The address range the row's device was asked through; empty for a row
+  // found by broadcast.
+  std::string_view RangeOf(std::size_t row) const;
   void SetCell(std::size_t row, int column, std::string text);
 
   // True when some row stands for the device answering with this MAC text
@@ -132,14 +138,18 @@ class DeviceTable {
   };
 
  private:
-  // Appends `row` with its adapter, numbering it; its device is not listed yet.
-  void AppendRow(Row&& row, const NetworkAdapter* adapter);
+  // Appends `row` with its adapter and range, numbering it; its device is
+  // not listed yet.
+  void AppendRow(Row&& row, const NetworkAdapter* adapter, std::string_view range);
 
   std::vector<Row> rows_;
   // Few adapters serve many rows: each row keeps the position of its own.
   static constexpr std::uint16_t kNoAdapter = 0xFFFF;
   std::vector<NetworkAdapter> adapters_;
   std::vector<std::uint16_t> rowAdapters_;
+  // Few ranges serve many rows too; position 0 stands for none.
+  std::vector<std::string> ranges_{""};
+  std::vector<std::uint16_t> rowRanges_;
   // The device of each row; follows every edit of columns 4 and 5.
   DeviceIdentities identities_;
   bool indexesConflicts_;

@@ -19,6 +19,7 @@
 #include <memory>
 #include <optional>
 #include <regex>
+#include <set>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -205,8 +206,10 @@ class CliTest : public ::testing::Test {
             {"live_ip", FormatIpv4(device.address)}};
   }
 
-  // Checks that the JSON a scan printed lists exactly the started devices.
-  void ExpectJsonListsTheDevices(const std::string& json) const {
+  // Checks that the JSON a scan printed lists exactly the started devices,
+  // found through `range`, if any.
+  void ExpectJsonListsTheDevices(const std::string& json,
+                                 std::optional<std::string> range = std::nullopt) const {
     const auto rows = nlohmann::ordered_json::parse(json);
     ASSERT_TRUE(rows.is_array());
     ASSERT_EQ(rows.size(), devices_.size());
@@ -217,16 +220,18 @@ class CliTest : public ::testing::Test {
       std::map<std::string, std::string> fields;
       for (const auto& [key, value] : rows[i].items()) {
         keys.push_back(key);
-        if (key == "adapter" || key == "conflicts") continue;
+        if (key == "adapter" || key == "range" || key == "conflicts") continue;
         ASSERT_TRUE(value.is_string()) << key;
         fields[key] = value.get<std::string>();
       }
       EXPECT_EQ(keys, (std::vector<std::string>{"seq", "sn", "sn_hex", "dhcp", "static_ip",
                                                 "static_ip_hex", "mac", "mac_hex", "live_ip",
-                                                "adapter", "conflicts"}));
+                                                "adapter", "range", "conflicts"}));
       // Every device answered through the namespace's one adapter.
       EXPECT_EQ(rows[i]["adapter"],
                 nlohmann::ordered_json({{"name", "v0"}, {"address", "198.18.0.1/16"}}));
+      EXPECT_EQ(rows[i]["range"],
+                range ? nlohmann::ordered_json(*range) : nlohmann::ordered_json());
       EXPECT_EQ(fields["seq"], std::to_string(i + 1));
       fields.erase("seq");
       listed[fields["live_ip"]] = fields;
@@ -273,13 +278,13 @@ TEST_F(CliTest, ScanCsvListsEveryDevice) {
   EXPECT_EQ(result.exitCode, 0) << result.err;
   const auto lines = Lines(result.out, "\r\n");
   ASSERT_EQ(lines.size(), 4u);
-  EXPECT_EQ(lines[0], "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP");
+  EXPECT_EQ(lines[0], "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE");
   std::vector<std::string> rows(lines.begin() + 1, lines.end());
   std::vector<std::string> expected;
   for (const SimulatedDevice& device : devices_) {
     const auto& s = device.settings;
     expected.push_back(std::to_string(s.dhcpMode) + "," + s.staticIp + "," + s.macAddress + "," +
-                       FormatIpv4(device.address) + ",v0,198.18.0.1/16");
+                       FormatIpv4(device.address) + ",v0,198.18.0.1/16,");
   }
   for (std::size_t i = 0; i < rows.size(); ++i) {
     const std::string prefix = std::to_string(i + 1) + ",";
@@ -402,6 +407,57 @@ TEST_F(CliTest, AdaptersAreListedAndChosenByNameOrAddress) {
   EXPECT_EQ(Requests().size(), sent);
 }
 
+// A range is asked address by address, here without the broadcast, and its
+// rows name it; a range that cannot be asked is refused, naming why, before
+// anything is sent.
+TEST_F(CliTest, ScanAsksEveryAddressOfARange) {
+  StartDevices(3);
+  const ProcessResult result =
+      RunCli({"scan", "--format", "json", "--no-broadcast", "--range", "198.18.1.1-198.18.1.4"});
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  ExpectJsonListsTheDevices(result.out, "198.18.1.1-198.18.1.4");
+  std::multiset<std::string> asked;
+  for (const auto& request : Requests()) asked.insert(FormatIpv4(request.to));
+  // The simulator hears 198.18.1.4 too, an address of the namespace where no
+  // device answers.
+  EXPECT_EQ(asked,
+            (std::multiset<std::string>{"198.18.1.1", "198.18.1.1", "198.18.1.2", "198.18.1.2",
+                                        "198.18.1.3", "198.18.1.3", "198.18.1.4", "198.18.1.4"}));
+
+  const std::string refused = std::string(messages::kFormatError) + " (--range: ";
+  struct Case {
+    std::vector<std::string> arguments;
+    std::string err;
+  };
+  const Case cases[] = {
+      {{"--range", "10.77"},
+       refused + "10.77 is not an address range (ADDRESS, FIRST-LAST or ADDRESS/PREFIX in dotted "
+                 "decimal, like 10.77.0.5, 10.80.1.5-10.80.1.40 or 10.77.0.0/24))\n"},
+      {{"--range", "10.0.0.0/15"},
+       refused + "10.0.0.0/15 holds 131070 addresses, more than the 65536 of a /16; --force asks "
+                 "every address all the same)\n"},
+      {{"--range", "198.18.255.0-198.18.255.255"},
+       refused + "198.18.255.0-198.18.255.255 holds 198.18.255.255, the broadcast address of a "
+                 "network of this computer, which no single device answers at)\n"},
+      {{"--range", "10.77.0.0/24", "--range", "239.0.0.1"},
+       refused + "239.0.0.1 holds 239.0.0.1, a multicast address (224.0.0.0/4), which no single "
+                 "device answers at)\n"},
+  };
+  const std::size_t sent = Requests().size();
+  for (const Case& c : cases) {
+    std::vector<std::string> arguments{"scan"};
+    arguments.insert(arguments.end(), c.arguments.begin(), c.arguments.end());
+    const ProcessResult result = RunCli(arguments);
+    EXPECT_EQ(result.exitCode, 2);
+    EXPECT_EQ(result.out, "");
+    EXPECT_EQ(result.err, c.err);
+  }
+  const ProcessResult alone = RunCli({"scan", "--no-broadcast"});
+  EXPECT_EQ(alone.exitCode, 2);
+  EXPECT_NE(alone.err.find("--no-broadcast requires --range"), std::string::npos) << alone.err;
+  EXPECT_EQ(Requests().size(), sent);
+}
+
 // Each pass ends once the network has been silent for the protocol's second
 // after the request or the last reply; the tests shorten it (--silence-ms)
 // and the tool then waits that long instead. --timing tells on stderr how
@@ -520,7 +576,7 @@ TEST_F(CliTest, ScanWritesTextAsTheSystemsProgramsReadIt) {
   };
   const Case cases[] = {
       {"csv", windows ? "\xEF\xBB\xBF" : "", "\r\n",
-       "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP"},
+       "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE"},
       {"text", "", lineEnd, "SEQ  SN"},
       {"json", "", lineEnd, "["},
   };

@@ -29,7 +29,7 @@ constexpr std::string_view kCjkSerialCp936 = "\xC9\xE8\xB1\xB8\xD2\xBB\xB6\xFE";
 constexpr std::string_view kCjkSerialUtf8 = "设备一二";
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";
 constexpr std::string_view kCsvHeadings =
-    "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n";
+    "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE\r\n";
 
 using Cells = std::vector<std::string>;  // SN, DHCP, STATIC IP, MAC, LIVE IP
 
@@ -106,9 +106,9 @@ TEST(TableCsvTest, QuotesFieldsAsRfc4180) {
   AddRows(table, {{"AB12CD34", "0", "192.168.1.10", "00:11:22:33:44:55", "198.18.1.1"},
                   {"A,B", "say \"1\"", "two lines", "\"", " padded "}});
   EXPECT_EQ(FormatTableCsv(table),
-            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n"
-            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,\r\n"
-            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\",\" padded \",,\r\n");
+            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE\r\n"
+            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,,\r\n"
+            "2,\"A,B\",\"say \"\"1\"\"\",two lines,\"\"\"\",\" padded \",,,\r\n");
 }
 
 // A device's text must not retitle the terminal or break a record.
@@ -117,14 +117,14 @@ TEST(TableCsvTest, ShowsControlCharactersAsReplacements) {
   AddRows(table, {{"\x1B]0;title\x07", "\x7F", "two\r\nlines", "a,\tb", "\x01"}});
   const std::string r(kReplacement);
   EXPECT_EQ(FormatTableCsv(table), std::string(kCsvHeadings) + "1," + r + "]0;title" + r + "," + r +
-                                       ",two" + r + r + "lines,\"a," + r + "b\"," + r + ",,\r\n");
+                                       ",two" + r + r + "lines,\"a," + r + "b\"," + r + ",,,\r\n");
 }
 
 TEST(TableCsvTest, DecodesCells) {
   DeviceTable table;
   AddRows(table, {{std::string(kCjkSerialCp936), "1", "\xFF", "", ""}});
   EXPECT_EQ(FormatTableCsv(table), std::string(kCsvHeadings) + "1," + std::string(kCjkSerialUtf8) +
-                                       ",1," + std::string(kReplacement) + ",,,,\r\n");
+                                       ",1," + std::string(kReplacement) + ",,,,,\r\n");
 }
 
 TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
@@ -140,7 +140,7 @@ TEST(TableJsonTest, OneObjectPerRowWithStringValuesInColumnOrder) {
       "sn": "AB12CD34", "sn_hex": "4142313243443334", "dhcp": "0",
       "static_ip": "192.168.1.10", "static_ip_hex": "3139322e3136382e312e3130",
       "mac": "00:11:22:33:44:55", "mac_hex": "30303a31313a32323a33333a34343a3535",
-      "live_ip": "198.18.1.1", "adapter": null, "conflicts": {}})"));
+      "live_ip": "198.18.1.1", "adapter": null, "range": null, "conflicts": {}})"));
   EXPECT_EQ(devices[1]["seq"], "2");
   EXPECT_EQ(devices[1]["sn"], kCjkSerialUtf8);
   EXPECT_EQ(devices[1].at("sn_hex"), "c9e8b1b8d2bbb6fe");
@@ -161,9 +161,10 @@ TEST(TableJsonTest, EscapesEveryControlCharacter) {
   EXPECT_EQ(nlohmann::json::parse(text)[0]["sn"], "\x1B]0;ti\x7F\x07");
 }
 
-// The adapter a row was found through comes after its cells; its name is the
-// system's, and a control character in it is shown as in the cells.
-TEST(TableFormatTest, NamesTheAdapterOfEachRow) {
+// The adapter a row was found through comes after its cells, then the range
+// it was asked through; the adapter's name is the system's, and a control
+// character in it is shown as in the cells.
+TEST(TableFormatTest, NamesTheAdapterAndRangeOfEachRow) {
   NetworkAdapter adapter;
   adapter.name = "LAN \x1B[2J";
   adapter.address = 0xC6124001;  // 198.18.64.1
@@ -173,14 +174,20 @@ TEST(TableFormatTest, NamesTheAdapterOfEachRow) {
                      std::string("198.18.65.1"), &adapter);
   table.AddDeviceRow(DeviceRecord{0, "10.0.0.2", "AB12CD35", "00:11:22:33:44:56"},
                      std::string("198.18.0.7"));
-  EXPECT_EQ(FormatTableCsv(table), std::string(kCsvHeadings) +
-                                       "1,AB12CD34,1,10.0.0.1,00:11:22:33:44:55,198.18.65.1,LAN " +
-                                       std::string(kReplacement) + "[2J,198.18.64.1/18\r\n" +
-                                       "2,AB12CD35,0,10.0.0.2,00:11:22:33:44:56,198.18.0.7,,\r\n");
+  table.AddDeviceRow(DeviceRecord{0, "10.0.0.3", "AB12CD36", "00:11:22:33:44:57"},
+                     std::string("10.77.0.9"), &adapter, "10.77.0.0/24");
+  EXPECT_EQ(FormatTableCsv(table),
+            std::string(kCsvHeadings) + "1,AB12CD34,1,10.0.0.1,00:11:22:33:44:55,198.18.65.1,LAN " +
+                std::string(kReplacement) + "[2J,198.18.64.1/18,\r\n" +
+                "2,AB12CD35,0,10.0.0.2,00:11:22:33:44:56,198.18.0.7,,,\r\n" +
+                "3,AB12CD36,0,10.0.0.3,00:11:22:33:44:57,10.77.0.9,LAN " +
+                std::string(kReplacement) + "[2J,198.18.64.1/18,10.77.0.0/24\r\n");
   const auto devices = nlohmann::json::parse(FormatTableJson(table));
   EXPECT_EQ(devices[0]["adapter"],
             nlohmann::json({{"name", "LAN \x1B[2J"}, {"address", "198.18.64.1/18"}}));
+  EXPECT_TRUE(devices[0]["range"].is_null());
   EXPECT_TRUE(devices[1]["adapter"].is_null());
+  EXPECT_EQ(devices[2]["range"], "10.77.0.0/24");
 }
 
 // Each row names the rows sharing one of its values; a value shared by more
@@ -244,14 +251,14 @@ TEST(TableFormatTest, FormatSelectsTheForm) {
             "SEQ  SN        DHCP  STATIC IP     MAC                LIVE IP\n"
             "1    AB12CD34  0     192.168.1.10  00:11:22:33:44:55  198.18.1.1\n");
   EXPECT_EQ(FormatTable(table, OutputFormat::kCsv),
-            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n"
-            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,\r\n");
+            "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE\r\n"
+            "1,AB12CD34,0,192.168.1.10,00:11:22:33:44:55,198.18.1.1,,,\r\n");
   EXPECT_EQ(nlohmann::ordered_json::parse(FormatTable(table, OutputFormat::kJson)),
             nlohmann::ordered_json::parse(R"([{"seq": "1",
       "sn": "AB12CD34", "sn_hex": "4142313243443334", "dhcp": "0",
       "static_ip": "192.168.1.10", "static_ip_hex": "3139322e3136382e312e3130",
       "mac": "00:11:22:33:44:55", "mac_hex": "30303a31313a32323a33333a34343a3535",
-      "live_ip": "198.18.1.1", "adapter": null, "conflicts": {}}])"));
+      "live_ip": "198.18.1.1", "adapter": null, "range": null, "conflicts": {}}])"));
 }
 
 TEST(ControlCharactersTest, ReplacesC0DelAndC1) {

@@ -65,8 +65,8 @@ TEST(ExportFile, WritesThroughLinksAndDevicesAndSaysWhyWhereItCannot) {
   DeviceTable table;
   table.AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
   const std::string csv =
-      "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n"
-      "1,SERIAL01,0,10.0.0.1,00:11:22:33:44:01,198.18.1.1,,\r\n";
+      "SEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE\r\n"
+      "1,SERIAL01,0,10.0.0.1,00:11:22:33:44:01,198.18.1.1,,,\r\n";
   struct Case {
     const char* name;
     // Prepares `dir`; returns the path chosen in the save dialog.

@@ -95,7 +95,7 @@ TEST(JunkDatagrams, NoneIsEverTakenForAReply) {
       }
       DeviceTable table;
       ReplyWatch watch{{kDevice, std::nullopt, "02:00:00:00:00:01", std::nullopt}};
-      EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, 0, nullptr, table, &watch), 0);
+      EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, 0, nullptr, {}, table, &watch), 0);
       EXPECT_FALSE(watch.answered);
       EXPECT_FALSE(watch.otherMac);
       EXPECT_EQ(TakeSetResult(junk, kDevice, 0, {kAllOnesAddress, std::nullopt, std::nullopt, 0}),

@@ -4,8 +4,11 @@
 #include <string>
 #include <system_error>
 
+#include "protocol/ipv4_text.h"
 #include "res/cell_words.h"
+#include "res/exchange_words.h"
 #include "res/file_words.h"
+#include "res/range_words.h"
 #include "res/row_words.h"
 #include "res/window_words.h"
 
@@ -116,6 +119,53 @@ TEST(RowWords, TheToolTipNamesTheAdapterThenTheSharedValues) {
             "Same live address as rows 4, 9\n"
             "Same serial number as rows 2, 3 and 40 more\n"
             "Same MAC as rows 7 and 1 more");
+}
+
+TEST(RowWords, TheToolTipOfARowFoundThroughARangeNamesIt) {
+  RowToolTipFacts facts;
+  facts.adapter = "wan (198.51.100.2/24)";
+  facts.range = "10.77.0.0/24";
+  EXPECT_EQ(RowToolTipWords(facts),
+            "Found through range 10.77.0.0/24, out of adapter wan (198.51.100.2/24)");
+}
+
+// What a scan tells of the ranges it did not ask: those it could not read
+// (the window's, from its configuration) and those no route leads to.
+TEST(RangeWords, SayWhyARangeWasNotAsked) {
+  const auto unread = [](std::string text, RangeFault fault, std::string_view address = "",
+                         TargetKind kind = TargetKind::kRouted, std::uint64_t size = 0) {
+    RangeReading reading;
+    reading.fault = fault;
+    reading.address = ParseIpv4Text(address).value_or(0);
+    reading.kind = kind;
+    reading.size = size;
+    return UnreadRange{std::move(text), reading};
+  };
+  CommandFacts facts{CommandKind::kScan};
+  facts.unreadRanges = {
+      unread("10.77", RangeFault::kUnreadable),
+      unread("10.77.0.9-10.77.0.1", RangeFault::kReversed),
+      unread("10.0.0.0/8", RangeFault::kTooLarge, "", TargetKind::kRouted, 16777214),
+      unread("0.0.0.0/24", RangeFault::kNotAHost, "0.0.0.1", TargetKind::kThisNetwork),
+      unread("240.0.0.0/24", RangeFault::kNotAHost, "240.0.0.1", TargetKind::kReserved),
+      unread("255.255.255.255", RangeFault::kNotAHost, "255.255.255.255",
+             TargetKind::kLimitedBroadcast),
+  };
+  facts.troubles = {{WayStage::kNoRoute, 0, std::nullopt, "203.0.113.0/28", false}};
+  EXPECT_EQ(CommandDetail(facts),
+            "10.77 is not an address range (ADDRESS, FIRST-LAST or ADDRESS/PREFIX in dotted "
+            "decimal, like 10.77.0.5, 10.80.1.5-10.80.1.40 or 10.77.0.0/24): it was not scanned; "
+            "10.77.0.9-10.77.0.1 is not an address range: its first address comes after its "
+            "last: it was not scanned; "
+            "10.0.0.0/8 holds 16777214 addresses, more than the 65536 of a /16: it was not "
+            "scanned; "
+            "0.0.0.0/24 holds 0.0.0.1, an address of 0.0.0.0/8, which stands for this network, "
+            "which no single device answers at: it was not scanned; "
+            "240.0.0.0/24 holds 240.0.0.1, an address of the reserved block 240.0.0.0/4, which "
+            "no single device answers at: it was not scanned; "
+            "255.255.255.255 holds 255.255.255.255, the limited broadcast address, which no "
+            "single device answers at: it was not scanned; "
+            "No route leads to range 203.0.113.0/28: it was not scanned");
 }
 
 TEST(RowWords, TheConflictSummaryCountsEachKindByItsHeading) {
