@@ -94,7 +94,7 @@ TEST(JunkDatagrams, NoneIsEverTakenForAReply) {
         continue;
       }
       DeviceTable table;
-      ReplyWatch watch{{kDevice, std::nullopt, "02:00:00:00:00:01", std::nullopt}};
+      ReplyWatch watch{{kDevice, std::nullopt, "02:00:00:00:00:01", std::nullopt}, false, {}};
       EXPECT_EQ(TakeDiscoveryReply(junk, kDevice, 0, nullptr, {}, table, &watch), 0);
       EXPECT_FALSE(watch.answered);
       EXPECT_FALSE(watch.otherMac);

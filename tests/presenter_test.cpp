@@ -88,7 +88,7 @@ class ScriptedCommands {
  public:
   // Adds rows as the command would list them, to be taken at the next tick.
   void List(std::vector<DeviceTable::Row> rows) {
-    for (DeviceTable::Row& cells : rows) news.rows.push_back({std::move(cells), std::nullopt});
+    for (DeviceTable::Row& cells : rows) news.rows.push_back({std::move(cells), std::nullopt, {}});
   }
 
   // "scan", "set …", "reboot …", then "stop" for each Stop and "released"
