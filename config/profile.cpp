@@ -200,15 +200,20 @@ int LeadingInteger(std::string_view text) {
 
 }  // namespace
 
-int ReadProfileInt(const std::filesystem::path& file, std::string_view section,
-                   std::string_view key, int fallback) {
+std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
+                                             std::string_view section, std::string_view key) {
   // Opening a named pipe waits for a writer and a device may never end:
   // either would keep the program from starting.
   std::error_code error;
-  if (!std::filesystem::is_regular_file(file, error)) return fallback;
+  if (!std::filesystem::is_regular_file(file, error)) return std::nullopt;
   std::ifstream in(file, std::ios::binary);
-  if (!in) return fallback;
-  const auto value = FindValue(in, section, key);
+  if (!in) return std::nullopt;
+  return FindValue(in, section, key);
+}
+
+int ReadProfileInt(const std::filesystem::path& file, std::string_view section,
+                   std::string_view key, int fallback) {
+  const auto value = ReadProfileString(file, section, key);
   if (!value || value->empty()) return fallback;
   return LeadingInteger(*value);
 }

@@ -1,6 +1,8 @@
 #pragma once
 
 #include <filesystem>
+#include <optional>
+#include <string>
 #include <string_view>
 
 namespace brindlemoor {
@@ -15,5 +17,11 @@ namespace brindlemoor {
 // to one).
 int ReadProfileInt(const std::filesystem::path& file, std::string_view section,
                    std::string_view key, int fallback);
+
+// The text of a key, found the same way and without the blanks or the quotes
+// around it: UTF-8 from a UTF-16 file, else the file's own bytes. Nothing
+// when there is no such regular file, section or key.
+std::optional<std::string> ReadProfileString(const std::filesystem::path& file,
+                                             std::string_view section, std::string_view key);
 
 }  // namespace brindlemoor

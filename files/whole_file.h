@@ -8,6 +8,7 @@ namespace brindlemoor {
 
 // The step at which a file could not be written.
 enum class FileStep {
+  kRead,      // reading what the file holds now, which the new one keeps
   kCreateIn,  // making the new file in the folder
   kWrite,     // writing the file (or finding out what stands at its path)
   kReplace,   // putting the new file in the place of the old one

@@ -45,6 +45,8 @@ std::string CauseWords(const FileFailure& failure) {
 std::string FileFailureWords(const FileFailure& failure) {
   const std::string why = CauseWords(failure);
   switch (failure.step) {
+    case FileStep::kRead:
+      return messages::CannotRead(failure.path, why);
     case FileStep::kCreateIn:
       return messages::CannotCreateFileIn(failure.path, why);
     case FileStep::kReplace:

@@ -71,6 +71,9 @@ inline std::string CannotSend(std::string_view why) { return "Cannot send: " + s
 inline std::string CannotCreateFileIn(std::string_view folder, std::string_view why) {
   return "Cannot create a file in " + std::string(folder) + ": " + std::string(why);
 }
+inline std::string CannotRead(std::string_view path, std::string_view why) {
+  return "Cannot read " + std::string(path) + ": " + std::string(why);
+}
 inline std::string CannotWrite(std::string_view path, std::string_view why) {
   return "Cannot write " + std::string(path) + ": " + std::string(why);
 }

@@ -19,7 +19,11 @@
 
 #include "config/language_setting.h"
 #include "config/profile.h"
+#include "config/profile_edit.h"
 #include "temp_dir.h"
+#ifdef __linux__
+#include "without_capabilities.h"
+#endif
 
 namespace brindlemoor {
 namespace {
@@ -149,6 +153,94 @@ TEST(ProfileInt, ReadsTheEncodingsWindowsProfilesComeIn) {
     const fs::path file = dir.Write("config.ini", c.bytes);
     EXPECT_EQ(ReadProfileInt(file, "System", "Language", -7), c.expected) << c.name;
   }
+}
+
+// Setting one key keeps every other byte of the file where it was.
+TEST(ProfileEdit, SetsOneKeyAndKeepsTheRestOfTheFile) {
+  struct Case {
+    const char* name;
+    std::string before;
+    std::string after;
+  };
+  const Case cases[] = {
+      {"a new file", "", "[Scan]\nRanges=10.77.0.0/24\n"},
+      {"the key replaced, comments and other sections kept",
+       "; plant A\r\n[System]\r\nLanguage=11\r\n\r\n[Scan]\r\n; theirs\r\n"
+       "  ranges = 10.1.0.0/16\r\nOther=1\r\n",
+       "; plant A\r\n[System]\r\nLanguage=11\r\n\r\n[Scan]\r\n; theirs\r\n"
+       "  ranges=10.77.0.0/24\r\nOther=1\r\n"},
+      {"the key added after the section's last entry, before its blank lines",
+       "[scan]\nOther=1\n\n[System]\nLanguage=10\n",
+       "[scan]\nOther=1\nRanges=10.77.0.0/24\n\n[System]\nLanguage=10\n"},
+      {"the section added, after a last line without its end", "[System]\r\nLanguage=10",
+       "[System]\r\nLanguage=10\r\n[Scan]\r\nRanges=10.77.0.0/24\r\n"},
+      {"only the first section and key of the name",
+       "[Scan]\nRanges=a\nRanges=b\n[Scan]\nRanges=c\n",
+       "[Scan]\nRanges=10.77.0.0/24\nRanges=b\n[Scan]\nRanges=c\n"},
+      {"a commented key is no key", "[Scan]\n;Ranges=a\n",
+       "[Scan]\n;Ranges=a\nRanges=10.77.0.0/24\n"},
+      {"a UTF-8 mark kept", "\xEF\xBB\xBF[Scan]\nRanges=\n",
+       "\xEF\xBB\xBF[Scan]\nRanges=10.77.0.0/24\n"},
+      {"UTF-16 LE with Chinese kept", "\xFF\xFE;\0\xED\x8B\r\0\n\0[\0S\0c\0a\0n\0]\0\r\0\n\0"s,
+       "\xFF\xFE;\0\xED\x8B\r\0\n\0[\0S\0c\0a\0n\0]\0\r\0\n\0"
+       "R\0a\0n\0g\0e\0s\0=\0"
+       "1\0"
+       "0\0.\0"
+       "7\0"
+       "7\0.\0"
+       "0\0.\0"
+       "0\0/\0"
+       "2\0"
+       "4\0\r\0\n\0"s},
+      {"UTF-16 BE, a new section", "\xFE\xFF\0;\0\n"s,
+       "\xFE\xFF\0;\0\n\0[\0S\0c\0a\0n\0]\0\n\0R\0a\0n\0g\0e\0s\0=\0"
+       "1\0"
+       "0\0.\0"
+       "7\0"
+       "7\0.\0"
+       "0\0.\0"
+       "0\0/\0"
+       "2\0"
+       "4\0\n"s},
+  };
+  for (const Case& c : cases) {
+    EXPECT_EQ(WithProfileValue(c.before, "Scan", "Ranges", "10.77.0.0/24", "\n"), c.after)
+        << c.name;
+  }
+}
+
+// The file is written whole, through a link to where it is kept; one that
+// cannot be read is left alone rather than written without its contents.
+TEST(ProfileEdit, WritesTheFileWholeAndLeavesAnUnreadableOneAlone) {
+  TempDir dir;
+  const fs::path kept = dir.Write("kept.ini", "[System]\nLanguage=11\n");
+  const fs::path link = dir.path() / "config.ini";
+  fs::create_symlink(kept, link);
+  FileFailure failure;
+  ASSERT_TRUE(WriteProfileString(link, "Scan", "Refresh", "1", &failure));
+  EXPECT_TRUE(fs::is_symlink(link));
+  EXPECT_EQ(tests::ReadAll(kept), "[System]\nLanguage=11\n[Scan]\nRefresh=1\n");
+  EXPECT_EQ(ReadProfileString(link, "scan", "refresh"), "1");
+  EXPECT_EQ(ReadProfileInt(link, "System", "Language", 0), 11);
+
+  const fs::path missing = dir.path() / "new";
+  fs::create_directory(missing);
+  ASSERT_TRUE(WriteProfileString(missing / "config.ini", "Scan", "Ranges", "", &failure));
+  EXPECT_EQ(tests::ReadAll(missing / "config.ini"), "[Scan]\nRanges=\n");
+
+  EXPECT_FALSE(WriteProfileString(dir.path(), "Scan", "Ranges", "", &failure));
+  EXPECT_EQ(failure.obstacle, FileObstacle::kIsAFolder);
+#ifdef __linux__
+  fs::permissions(kept, fs::perms::owner_write);
+  {
+    const tests::WithoutCapabilities asAnyUser;
+    EXPECT_FALSE(WriteProfileString(link, "Scan", "Refresh", "0", &failure));
+  }
+  EXPECT_EQ(failure.step, FileStep::kRead);
+  EXPECT_EQ(failure.error, std::errc::permission_denied);
+  fs::permissions(kept, fs::perms::owner_read | fs::perms::owner_write);
+  EXPECT_EQ(tests::ReadAll(kept), "[System]\nLanguage=11\n[Scan]\nRefresh=1\n");
+#endif
 }
 
 TEST(LanguageSetting, ComesFromBesideTheExecutableNeverTheWorkingDirectory) {
