@@ -22,6 +22,7 @@
 #include <string>
 #include <vector>
 
+#include "presenter/window_settings.h"
 #include "qt/brindlemoor_dlg.h"
 #include "qt/message_box.h"
 
@@ -100,7 +101,8 @@ int main(int argc, char* argv[]) {
   QApplication application(argc, argv);
   const int scrollSteps = argc > 1 ? std::max(1, std::atoi(argv[1])) : 200;
 
-  brindlemoor::qt::CBrindlemoorDlg window(kEnglish);
+  brindlemoor::RunWindowSettings settings;
+  brindlemoor::qt::CBrindlemoorDlg window(kEnglish, settings);
   window.show();
   QApplication::processEvents();
   QTableView* view = window.findChild<QTableView*>();
@@ -151,8 +153,7 @@ int main(int argc, char* argv[]) {
       window.Table().RowCount(), modelRows, message.c_str(),
       std::chrono::duration<double>(scanEnded - scanStarted).count(),
       Milliseconds(shown - scanEnded), Json("loop_gap_ms", loopGaps).c_str(),
-      Json("line_step_ms", lines).c_str(),
-      Json("page_step_ms", pages).c_str(), Json("jump_to_end_ms", jumps).c_str(),
-      Json("full_repaint_ms", repaints).c_str());
+      Json("line_step_ms", lines).c_str(), Json("page_step_ms", pages).c_str(),
+      Json("jump_to_end_ms", jumps).c_str(), Json("full_repaint_ms", repaints).c_str());
   return 0;
 }

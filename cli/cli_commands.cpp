@@ -98,24 +98,17 @@ class InterruptWatcher : public ExchangeObserver {
 // The reach typed for a scan; nothing, with every refused range reported,
 // when one cannot be asked.
 std::optional<ScanReach> ReadReach(const ReachArguments& typed, std::ostream& err) {
-  ScanReach reach;
-  reach.broadcast = !typed.noBroadcast;
-  reach.rate = typed.rate;
   const std::vector<NetworkAdapter> adapters =
       typed.ranges.empty() ? std::vector<NetworkAdapter>{} : ListNetworkAdapters();
-  bool allAccepted = true;
-  for (const std::string& text : typed.ranges) {
-    RangeReading reading = ReadAddressRange(text, adapters, typed.force);
-    if (reading.range) {
-      reach.ranges.push_back(std::move(*reading.range));
-      continue;
-    }
-    err << messages::kFormatError << " (--range: " << UnreadRangeWords({text, reading});
-    if (reading.fault == RangeFault::kTooLarge) err << "; " << messages::kForceLargeRange;
+  ScanReach reach = ReadScanReach(typed.ranges, adapters, typed.force);
+  reach.broadcast = !typed.noBroadcast;
+  reach.rate = typed.rate;
+  for (const UnreadRange& range : reach.unread) {
+    err << messages::kFormatError << " (--range: " << UnreadRangeWords(range);
+    if (range.reading.fault == RangeFault::kTooLarge) err << "; " << messages::kForceLargeRange;
     err << ")\n";
-    allAccepted = false;
   }
-  if (!allAccepted) return std::nullopt;
+  if (!reach.unread.empty()) return std::nullopt;
   return reach;
 }
 

@@ -14,6 +14,7 @@
 #include "exchange/exchange_socket.h"
 #include "exchange/notifier.h"
 #include "exchange/range_sweep.h"
+#include "exchange/scan_reach.h"
 #include "network/network_adapters.h"
 #include "protocol/device_record.h"
 #include "table/device_table.h"
@@ -33,17 +34,6 @@ struct DeviceSearch {
   // are where the device was seen.
   std::vector<std::size_t> rows;
   CommandOutcome scan;  // the scan that looked
-};
-
-// Where a scan looks: the broadcast out of its adapters, and every address of
-// its ranges, asked one by one at `rate` requests a second.
-struct ScanReach {
-  std::vector<AddressRange> ranges;
-  bool broadcast = true;
-  double rate = kDefaultRangeRate;
-  // Ranges the user wrote that could not be read: the scan tells of them and
-  // asks the others.
-  std::vector<UnreadRange> unread;
 };
 
 // The commands of the tool, free of any window: which exchange each runs,

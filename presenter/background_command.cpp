@@ -33,6 +33,8 @@ BackgroundCommand::Progress BackgroundCommand::CurrentProgress() const {
   Progress progress;
   progress.requestsSent = requestsSent_;
   progress.rowsAdded = rowsAdded_;
+  progress.rangeRequestsSent = rangeRequestsSent_;
+  progress.rangeRequestsTotal = rangeRequestsTotal_;
   if (const auto ticks = lastReplyTicks_.load(); ticks != 0) {
     progress.lastReply =
         std::chrono::steady_clock::time_point(std::chrono::steady_clock::duration(ticks));
@@ -79,6 +81,8 @@ std::unique_ptr<RunningCommand> ExchangeCommandRunner::Start(WindowCommand comma
             [&commands](const auto& asked) {
               using Asked = std::decay_t<decltype(asked)>;
               if constexpr (std::is_same_v<Asked, ScanCommand>) {
+                // Read here, off the window's thread: it lists the adapters.
+                commands.Reach(ReadScanReach(asked.ranges, ListNetworkAdapters(), false));
                 return commands.Scan();
               } else if constexpr (std::is_same_v<Asked, SetConfigCommand>) {
                 return commands.SetConfig(asked.settings, asked.before);

@@ -44,6 +44,10 @@ class BackgroundCommand : public RunningCommand,
  private:
   // ExchangeObserver, on the command's thread.
   void OnRequestSent() override { ++requestsSent_; }
+  void OnRangeRequestsSent(std::uint64_t sent, std::uint64_t total) override {
+    rangeRequestsSent_ = sent;
+    rangeRequestsTotal_ = total;
+  }
   void OnReply(std::chrono::steady_clock::time_point arrived) override;
   bool StopRequested() const override { return stop_; }
   // DeviceTableObserver, on the command's thread.
@@ -59,6 +63,8 @@ class BackgroundCommand : public RunningCommand,
   std::atomic<bool> stop_ = false;
   std::atomic<int> requestsSent_ = 0;
   std::atomic<std::size_t> rowsAdded_ = 0;
+  std::atomic<std::uint64_t> rangeRequestsSent_ = 0;
+  std::atomic<std::uint64_t> rangeRequestsTotal_ = 0;
   std::atomic<std::chrono::steady_clock::rep> lastReplyTicks_ = 0;  // 0: none yet
   mutable std::mutex mutex_;                                        // guards pending_
   Update pending_;

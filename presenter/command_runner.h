@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -15,8 +16,12 @@
 
 namespace brindlemoor {
 
-// The commands the main window runs in the background.
-struct ScanCommand {};
+// The commands the main window runs in the background. A scan asks the
+// address ranges as the user wrote them, besides the broadcast; those that
+// cannot be read are told with its outcome.
+struct ScanCommand {
+  std::vector<std::string> ranges;
+};
 // A row's settings as read at the press, and its values as the scan listed
 // them, which the settings replace.
 struct SetConfigCommand {
@@ -59,6 +64,9 @@ class RunningCommand {
     int requestsSent = 0;  // a scan's passes so far
     std::size_t rowsAdded = 0;
     std::optional<std::chrono::steady_clock::time_point> lastReply;
+    // The pass's requests to address ranges that have left, of how many.
+    std::uint64_t rangeRequestsSent = 0;
+    std::uint64_t rangeRequestsTotal = 0;
   };
   virtual Progress CurrentProgress() const = 0;
 };

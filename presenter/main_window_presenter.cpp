@@ -4,6 +4,8 @@
 #include <chrono>
 #include <utility>
 
+#include "exchange/scan_reach.h"
+#include "network/network_adapters.h"
 #include "presenter/export_file.h"
 
 namespace brindlemoor {
@@ -18,9 +20,16 @@ SettingsValues ValuesOf(const DeviceTable& table, std::size_t row) {
 }  // namespace
 
 MainWindowPresenter::MainWindowPresenter(MainWindowView& view,
-                                         std::unique_ptr<CommandRunner> runner)
-    : view_(view), runner_(std::move(runner)) {
+                                         std::unique_ptr<CommandRunner> runner,
+                                         WindowSettings& settings)
+    : view_(view), runner_(std::move(runner)), settings_(settings), refresh_(settings.Refresh()) {
   table_.Reserve(kRowsRoomed);
+}
+
+void MainWindowPresenter::OnInitDialog() { view_.ShowRefresh(refresh_); }
+
+std::vector<std::string> MainWindowPresenter::Ranges() const {
+  return SplitRangeList(settings_.Ranges());
 }
 
 MainWindowPresenter::~MainWindowPresenter() = default;
@@ -37,16 +46,18 @@ bool MainWindowPresenter::SettleEdit() {
 }
 
 void MainWindowPresenter::OnScan() {
-  if (running_) {
+  if (Busy()) {
     if (runningState_ == CommandState::kScanning) running_->Stop();
     return;
   }
   if (!SettleEdit()) return;
-  Start(ScanCommand{}, CommandState::kScanning);
+  EndRefresh();
+  Start(ScanCommand{Ranges()}, CommandState::kScanning);
 }
 
 void MainWindowPresenter::OnSetConfig() {
-  if (running_ || !SettleEdit()) return;
+  if (Busy() || !SettleEdit()) return;
+  EndRefresh();
   const auto row = view_.SelectedRow();
   if (!row) return view_.ShowNotice(WindowNotice::Of(WindowNotice::Kind::kSelectDevice));
   // The row as it stands at the press; the command works on a copy.
@@ -56,19 +67,74 @@ void MainWindowPresenter::OnSetConfig() {
 }
 
 void MainWindowPresenter::OnReboot() {
-  if (running_ || !SettleEdit()) return;
+  if (Busy() || !SettleEdit()) return;
+  EndRefresh();
   const auto row = view_.SelectedRow();
   if (!row) return view_.ShowNotice(WindowNotice::Of(WindowNotice::Kind::kSelectDevice));
   Start(RebootCommand{table_.ReadRow(*row)}, CommandState::kSending);
 }
 
 void MainWindowPresenter::OnExport() {
-  if (running_ || !SettleEdit()) return;
+  if (Busy() || !SettleEdit()) return;
+  EndRefresh();
   const std::optional<SaveChoice> choice = view_.AskSaveFileName(kExportFilters);
   if (!choice) return;
   FileFailure failure;
   if (!WriteExport(table_, *choice, &failure))
     view_.ShowNotice(WindowNotice::ExportFailed(failure));
+}
+
+void MainWindowPresenter::OnRanges() {
+  if (!SettleEdit()) return;
+  const auto typed = view_.AskRanges(Ranges(), [](std::string_view text) {
+    return ReadScanReach(SplitRangeList(text), ListNetworkAdapters(), false).unread;
+  });
+  if (!typed) return;
+  FileFailure failure;
+  if (!settings_.SaveRanges(JoinRangeList(SplitRangeList(*typed)), &failure))
+    view_.ShowNotice(WindowNotice::SettingNotSaved(failure));
+}
+
+void MainWindowPresenter::OnToggleRefresh() {
+  refresh_ = !refresh_;
+  view_.ShowRefresh(refresh_);
+  if (!refresh_) EndRefresh();
+  FileFailure failure;
+  if (!settings_.SaveRefresh(refresh_, &failure))
+    view_.ShowNotice(WindowNotice::SettingNotSaved(failure));
+}
+
+void MainWindowPresenter::OnRefreshTimer() {
+  if (!refresh_ || running_) return;
+  Start(ScanCommand{Ranges()}, CommandState::kRefreshing);
+}
+
+void MainWindowPresenter::EndRefresh() {
+  if (!running_ || runningState_ != CommandState::kRefreshing) return;
+  running_.reset();
+  waitingRows_.clear();
+  nextWaitingRow_ = 0;
+  endedWith_.reset();
+  runningState_ = CommandState::kIdle;
+  view_.ShowCommandState(CommandState::kIdle);
+}
+
+void MainWindowPresenter::TakeRefreshed(RunningCommand::RowCopy&& row) {
+  const NetworkAdapter* adapter = row.adapter ? &*row.adapter : nullptr;
+  const auto listed = table_.RowOfDevice(row.cells[kColumnMac], row.cells[kColumnLiveIp], adapter);
+  if (!listed) {
+    table_.AddRowCopy(std::move(row.cells), adapter, row.range);
+    return;
+  }
+  if (editSession_.IsEditing() && static_cast<std::size_t>(editSession_.Row()) == *listed) return;
+  const auto edited = listedValues_.find(*listed);
+  // Edits the user has not sent yet are theirs to send or drop.
+  if (edited != listedValues_.end() && ValuesOf(table_, *listed) != edited->second) return;
+  for (const int column : {kColumnSerialNumber, kColumnDhcp, kColumnStaticIp}) {
+    if (table_.Cell(*listed, column) != row.cells[column])
+      table_.SetCell(*listed, column, std::move(row.cells[column]));
+  }
+  if (edited != listedValues_.end()) edited->second = ValuesOf(table_, *listed);
 }
 
 void MainWindowPresenter::Start(WindowCommand command, CommandState state) {
@@ -82,7 +148,9 @@ void MainWindowPresenter::OnTick() {
   if (!running_ || inTick_) return;
   inTick_ = true;
   RunningCommand::Update update = running_->Take();
-  if (update.cleared) {
+  // A refresh merges what it finds into the list as it stands.
+  const bool refreshing = runningState_ == CommandState::kRefreshing;
+  if (update.cleared && !refreshing) {
     table_.Clear();
     listedValues_.clear();
     waitingRows_.clear();
@@ -99,7 +167,11 @@ void MainWindowPresenter::OnTick() {
     constexpr std::size_t kRowsBetweenClockReads = 100;
     for (std::size_t shown = 1; !waitingRows_.empty(); ++shown) {
       RunningCommand::RowCopy& row = waitingRows_.front()[nextWaitingRow_];
-      table_.AddRowCopy(std::move(row.cells), row.adapter ? &*row.adapter : nullptr, row.range);
+      if (refreshing) {
+        TakeRefreshed(std::move(row));
+      } else {
+        table_.AddRowCopy(std::move(row.cells), row.adapter ? &*row.adapter : nullptr, row.range);
+      }
       if (++nextWaitingRow_ == waitingRows_.front().size()) {
         waitingRows_.pop_front();
         nextWaitingRow_ = 0;
@@ -109,8 +181,11 @@ void MainWindowPresenter::OnTick() {
     }
   }
   if (runningState_ == CommandState::kScanning) ShowScanProgress();
-  for (const std::string& notice : update.notices)
-    view_.ShowNotice(WindowNotice::CommandWords(notice));
+  // Told by the user's own commands; every refresh would tell them again.
+  if (!refreshing) {
+    for (const std::string& notice : update.notices)
+      view_.ShowNotice(WindowNotice::CommandWords(notice));
+  }
   inTick_ = false;
   if (update.outcome) endedWith_ = std::move(update.outcome);
   // The message comes once every row is shown.
@@ -118,9 +193,18 @@ void MainWindowPresenter::OnTick() {
 }
 
 void MainWindowPresenter::Finish(const CommandOutcome& outcome) {
+  const bool refreshed = runningState_ == CommandState::kRefreshing;
   running_.reset();
   runningState_ = CommandState::kIdle;
   view_.ShowCommandState(CommandState::kIdle);
+  if (refreshed) {
+    std::optional<std::string> why;
+    if (outcome.status == CommandStatus::kNetworkUnusable)
+      why =
+          outcome.detail.empty() ? outcome.message : outcome.message + " (" + outcome.detail + ")";
+    view_.ShowRefreshFailure(why);
+    return;
+  }
   view_.ShowScanProgress(std::nullopt);
   Report(outcome);
 }
@@ -133,8 +217,9 @@ void MainWindowPresenter::ShowScanProgress() {
         std::chrono::duration<double>(std::chrono::steady_clock::now() - *progress.lastReply)
             .count();
   }
-  view_.ShowScanProgress(
-      ScanProgress{std::max(progress.requestsSent, 1), progress.rowsAdded, sinceLastReply});
+  view_.ShowScanProgress(ScanProgress{std::max(progress.requestsSent, 1), progress.rowsAdded,
+                                      sinceLastReply, progress.rangeRequestsSent,
+                                      progress.rangeRequestsTotal});
 }
 
 void MainWindowPresenter::OnClose() {

@@ -3,13 +3,16 @@
 #include <chrono>
 #include <deque>
 #include <memory>
+#include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "exchange/change_recorder.h"
 #include "presenter/cell_editing.h"
 #include "presenter/command_runner.h"
 #include "presenter/main_window_view.h"
+#include "presenter/window_settings.h"
 #include "table/device_table.h"
 
 namespace brindlemoor {
@@ -27,10 +30,12 @@ enum class TableKey { kF2, kEnter };
 // The rules of the main window, shared by every window that shows it: which
 // command runs when, how an open edit is settled first, where the cell
 // editor goes, and what the user is told. A window forwards its events here
-// and draws what the view is asked to show; `runner` runs the commands.
+// and draws what the view is asked to show; `runner` runs the commands, and
+// `settings` keeps the address ranges and the refresh from run to run.
 class MainWindowPresenter {
  public:
-  MainWindowPresenter(MainWindowView& view, std::unique_ptr<CommandRunner> runner);
+  MainWindowPresenter(MainWindowView& view, std::unique_ptr<CommandRunner> runner,
+                      WindowSettings& settings);
   ~MainWindowPresenter();
   MainWindowPresenter(const MainWindowPresenter&) = delete;
   MainWindowPresenter& operator=(const MainWindowPresenter&) = delete;
@@ -40,9 +45,13 @@ class MainWindowPresenter {
   // From now on, Set and Reboot tell `recorder` of each change they make.
   void RecordChanges(ChangeRecorder* recorder) { recorder_ = recorder; }
 
+  // The window is up: it shows whether it refreshes by itself.
+  void OnInitDialog();
+
   // The three command buttons. An open edit is settled first; when it is
   // refused, the command does not run. Each runs in the background and ends
-  // with its message; Scan, pressed while a scan runs, stops it.
+  // with its message; Scan, pressed while a scan runs, stops it. A scan asks
+  // the address ranges of the settings too; a running refresh is ended first.
   void OnScan();
   void OnSetConfig();
   void OnReboot();
@@ -51,6 +60,19 @@ class MainWindowPresenter {
   // or not at all. An open edit is settled first, as for the buttons; while
   // a command runs, the list is still changing and nothing is exported.
   void OnExport();
+  // The ranges entry: the dialog edits the address ranges scans ask, and the
+  // settings keep what it accepted, one range after another; ranges that
+  // cannot be asked are refused in the dialog.
+  void OnRanges();
+  // The refresh entry: turns the scan every kRefreshInterval on or off, and
+  // the settings keep the choice.
+  void OnToggleRefresh();
+  // The refresh timer: unless a command runs, scans again quietly. A device
+  // listed already shows the values it answers with now, but in the row
+  // being edited and in rows with edits not sent yet; a new device is added
+  // at the end; no row goes, so that the selection stays where it was. Only
+  // a refresh that cannot use the network tells of it, in the title.
+  void OnRefreshTimer();
   // The window's tick while a command runs: rows arrived so far are shown,
   // the progress told, and an ended command reported.
   void OnTick();
@@ -98,6 +120,14 @@ class MainWindowPresenter {
   // follows when `refusalDropsPress`.
   CellEditSession::Commit CommitEdit(bool refusalDropsPress);
   void Report(const CommandOutcome& outcome);
+  // A command the user asked for runs, or a scan of theirs: not a refresh.
+  bool Busy() const { return running_ && runningState_ != CommandState::kRefreshing; }
+  // Ends a running refresh, keeping the rows it brought so far.
+  void EndRefresh();
+  // A row a refresh brought: the values of a device listed already, or a new one.
+  void TakeRefreshed(RunningCommand::RowCopy&& row);
+  // The ranges the settings keep, one by one.
+  std::vector<std::string> Ranges() const;
   void Start(WindowCommand command, CommandState state);
   void Finish(const CommandOutcome& outcome);
   void ShowScanProgress();
@@ -105,6 +135,8 @@ class MainWindowPresenter {
   MainWindowView& view_;
   DeviceTable table_;
   std::unique_ptr<CommandRunner> runner_;
+  WindowSettings& settings_;
+  bool refresh_ = false;
   CellEditSession editSession_;
   bool refusalPending_ = false;
   std::unique_ptr<RunningCommand> running_;

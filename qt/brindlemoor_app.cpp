@@ -5,6 +5,7 @@
 
 #include "audit/audit_file.h"
 #include "config/language_setting.h"
+#include "presenter/profile_window_settings.h"
 #include "qt/brindlemoor_dlg.h"
 #include "res/messages.h"
 
@@ -12,10 +13,11 @@ namespace brindlemoor {
 
 bool CBrindlemoorApp::InitInstance() {
   // Sockets need no start-up here.
-  const int language = ReadLanguageCode(
-      std::filesystem::path(QCoreApplication::applicationFilePath().toStdU16String()));
+  const std::filesystem::path executable(QCoreApplication::applicationFilePath().toStdU16String());
+  const int language = ReadLanguageCode(executable);
+  ProfileWindowSettings settings(ConfigPathBeside(executable));
   AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile(), messages::AuditLogUnwritable);
-  qt::CBrindlemoorDlg dialog(language);
+  qt::CBrindlemoorDlg dialog(language, settings);
   dialog.RecordChanges(&auditLog);
   dialog.exec();
   return false;

@@ -21,17 +21,20 @@
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
 #include "qt/qt_text.h"
+#include "qt/ranges_dlg.h"
 #include "qt/save_dialog.h"
 #include "res/exchange_words.h"
+#include "res/messages.h"
 #include "res/resource_ids.h"
 #include "res/strings.h"
 
 namespace brindlemoor::qt {
 
-CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming timing)
+CBrindlemoorDlg::CBrindlemoorDlg(int language, WindowSettings& settings, QWidget* parent,
+                                 ExchangeTiming timing)
     : QDialog(parent),
       language_(language),
-      presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing)) {
+      presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing), settings) {
   const res::DialogTemplate& dialog = res::kMainDialog;
   setObjectName(QString::number(dialog.id));
   setWindowTitle(FromUtf8(dialog.caption));
@@ -95,6 +98,9 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, QWidget* parent, ExchangeTiming t
   tick_ = new QTimer(this);
   tick_->setInterval(kTickInterval);
   connect(tick_, &QTimer::timeout, this, [this] { presenter_.OnTick(); });
+  refresh_ = new QTimer(this);
+  refresh_->setInterval(kRefreshInterval);
+  connect(refresh_, &QTimer::timeout, this, [this] { presenter_.OnRefreshTimer(); });
 
   OnInitDialog();
 }
@@ -106,7 +112,9 @@ void CBrindlemoorDlg::OnInitDialog() {
   ApplyButtonCaptions();
   SetupDeviceTable();
   AddExportEntry();
+  AddRangesEntries();
   AddAboutEntry();
+  presenter_.OnInitDialog();
   scanButton_->setFocus();
 }
 
@@ -164,6 +172,17 @@ void CBrindlemoorDlg::AddExportEntry() {
   connect(exportAction_, &QAction::triggered, this, [this] { presenter_.OnExport(); });
   addAction(exportAction_);
   setContextMenuPolicy(Qt::ActionsContextMenu);
+}
+
+void CBrindlemoorDlg::AddRangesEntries() {
+  auto* ranges = new QAction(FromUtf8(res::kRangesMenuText), this);
+  connect(ranges, &QAction::triggered, this, [this] { presenter_.OnRanges(); });
+  addAction(ranges);
+  refreshAction_ = new QAction(FromUtf8(res::kRefreshMenuText), this);
+  refreshAction_->setCheckable(true);
+  // The presenter decides, and shows the check mark through ShowRefresh.
+  connect(refreshAction_, &QAction::triggered, this, [this] { presenter_.OnToggleRefresh(); });
+  addAction(refreshAction_);
 }
 
 void CBrindlemoorDlg::AddAboutEntry() {
@@ -259,15 +278,23 @@ std::optional<SaveChoice> CBrindlemoorDlg::AskSaveFileName(std::span<const FileF
 }
 
 void CBrindlemoorDlg::ShowCommandState(CommandState state) {
-  const bool running = state != CommandState::kIdle;
-  if (running && !tick_->isActive()) {
-    // Working in the background: the window still takes the mouse.
-    QApplication::setOverrideCursor(Qt::BusyCursor);
+  // A refresh ticks, and otherwise leaves the window as it is when idle.
+  const bool ticking = state != CommandState::kIdle;
+  const bool running = ticking && state != CommandState::kRefreshing;
+  if (ticking && !tick_->isActive()) {
     scanCaption_ = scanButton_->text();
     tick_->start();
-  } else if (!running && tick_->isActive()) {
+  } else if (!ticking && tick_->isActive()) {
     tick_->stop();
-    QApplication::restoreOverrideCursor();
+  }
+  // Working in the background: the window still takes the mouse.
+  if (running != busyCursor_) {
+    if (running) {
+      QApplication::setOverrideCursor(Qt::BusyCursor);
+    } else {
+      QApplication::restoreOverrideCursor();
+    }
+    busyCursor_ = running;
   }
   scanButton_->setText(state == CommandState::kScanning ? FromUtf8(res::StopCaptionFor(language_))
                                                         : scanCaption_);
@@ -276,6 +303,23 @@ void CBrindlemoorDlg::ShowCommandState(CommandState state) {
   rebootButton_->setEnabled(!running);
   // The list is still changing: there is nothing whole to export yet.
   exportAction_->setEnabled(!running);
+}
+
+std::optional<std::string> CBrindlemoorDlg::AskRangesText(
+    std::string_view utf8Ranges,
+    const std::function<std::string(std::string_view typed)>& refusal) {
+  CRangesDlg dialog(this, FromUtf8(utf8Ranges), refusal);
+  if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+  return dialog.Typed().toStdString();
+}
+
+void CBrindlemoorDlg::ShowRefresh(bool on) {
+  refreshAction_->setChecked(on);
+  if (on) {
+    refresh_->start();
+  } else {
+    refresh_->stop();
+  }
 }
 
 void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {
@@ -287,6 +331,7 @@ void CBrindlemoorDlg::done(int result) {
   // Closing or Esc: a running command ends with the window.
   presenter_.OnClose();
   ShowCommandState(CommandState::kIdle);
+  refresh_->stop();
   QDialog::done(result);
 }
 

@@ -24,7 +24,9 @@ class CBrindlemoorDlg : public QDialog, private WordingWindowView {
   Q_OBJECT
 
  public:
-  CBrindlemoorDlg(int language, QWidget* parent = nullptr, ExchangeTiming timing = {});
+  // `settings` keeps the address ranges and the refresh; it outlives the window.
+  CBrindlemoorDlg(int language, WindowSettings& settings, QWidget* parent = nullptr,
+                  ExchangeTiming timing = {});
   ~CBrindlemoorDlg() override;
 
   DeviceTable& Table() { return presenter_.Table(); }
@@ -46,6 +48,7 @@ class CBrindlemoorDlg : public QDialog, private WordingWindowView {
   void ApplyButtonCaptions();
   void SetupDeviceTable();
   void AddExportEntry();
+  void AddRangesEntries();
   void AddAboutEntry();
   // The editor lost the focus or the table moved under it.
   void OnEditorKillFocus();
@@ -60,6 +63,10 @@ class CBrindlemoorDlg : public QDialog, private WordingWindowView {
   void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
   void ShowCommandState(CommandState state) override;
   void ShowProgress(std::string_view utf8Text) override;
+  std::optional<std::string> AskRangesText(
+      std::string_view utf8Ranges,
+      const std::function<std::string(std::string_view typed)>& refusal) override;
+  void ShowRefresh(bool on) override;
   std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override;
 
   int language_;
@@ -71,7 +78,10 @@ class CBrindlemoorDlg : public QDialog, private WordingWindowView {
   QPushButton* setButton_ = nullptr;
   QPushButton* rebootButton_ = nullptr;
   QAction* exportAction_ = nullptr;
-  QTimer* tick_ = nullptr;  // runs while a command does
+  QAction* refreshAction_ = nullptr;
+  QTimer* tick_ = nullptr;     // runs while a command does
+  QTimer* refresh_ = nullptr;  // runs while the window refreshes by itself
+  bool busyCursor_ = false;
   QString scanCaption_;
   bool centred_ = false;
 };

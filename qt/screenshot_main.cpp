@@ -12,6 +12,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "presenter/window_settings.h"
 #include "qt/brindlemoor_dlg.h"
 #include "qt/message_box.h"
 #include "res/resource_ids.h"
@@ -29,7 +30,9 @@ int main(int argc, char* argv[]) {
     std::fprintf(stderr, "%s\n", text.toUtf8().constData());
     scanDone = true;
   });
-  brindlemoor::qt::CBrindlemoorDlg dialog(language);
+  // The pictures show a window as it comes: no ranges, no refresh.
+  brindlemoor::RunWindowSettings settings;
+  brindlemoor::qt::CBrindlemoorDlg dialog(language, settings);
   dialog.show();
   dialog.OnScan();
   const auto ready = [&] {

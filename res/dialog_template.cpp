@@ -28,6 +28,17 @@ constexpr ControlTemplate kAboutControls[] = {
     {1, ControlKind::kPushButton, {113, 41, 50, 14}, "确定"},
 };
 
+constexpr ControlTemplate kRangesControls[] = {
+    {-1,
+     ControlKind::kStaticText,
+     {7, 7, 246, 26},
+     "Besides the broadcast, Scan asks every address of these ranges, one a line: an address "
+     "(10.77.0.5), FIRST-LAST (10.80.1.5-10.80.1.40) or ADDRESS/PREFIX (10.77.0.0/24)."},
+    {IDC_RANGES_EDIT, ControlKind::kMultiLineEdit, {7, 36, 246, 78}, ""},
+    {1, ControlKind::kPushButton, {149, 120, 50, 14}, "OK"},
+    {2, ControlKind::kPushButton, {203, 120, 50, 14}, "Cancel"},
+};
+
 constexpr ButtonCaptions kChineseCaptions{"扫  描", "设  置", "设备重启", "停止"};
 constexpr ButtonCaptions kEnglishCaptions{"Scan", "Set", "Reboot", "Stop"};
 
@@ -44,6 +55,8 @@ const DialogTemplate kMainDialog{IDD_BRINDLEMOOR_DIALOG, "Brindlemoor", "MS Shel
                                  kMainControls};
 const DialogTemplate kAboutDialog{IDD_ABOUTBOX, "关于 Brindlemoor", "MS Shell Dlg", 9, 170,
                                   62,           kAboutControls};
+const DialogTemplate kRangesDialog{IDD_RANGES, "Address ranges", "MS Shell Dlg", 9, 260,
+                                   141,        kRangesControls};
 
 std::string_view StopCaptionFor(int language) {
   return language == kLanguageChinese ? kChineseCaptions.stop : kEnglishCaptions.stop;

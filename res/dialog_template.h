@@ -33,7 +33,14 @@ inline constexpr std::string_view kAverageWidthSample =
     "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz";
 int AverageCharWidth(int sampleWidthPixels);
 
-enum class ControlKind { kPushButton, kReportList, kLineEdit, kIcon, kStaticText };
+enum class ControlKind {
+  kPushButton,
+  kReportList,
+  kLineEdit,
+  kMultiLineEdit,
+  kIcon,
+  kStaticText,
+};
 
 struct ControlTemplate {
   int id;
@@ -54,6 +61,9 @@ struct DialogTemplate {
 
 extern const DialogTemplate kMainDialog;
 extern const DialogTemplate kAboutDialog;
+// The address ranges dialog: what it is for, the ranges one a line, OK (1)
+// and Cancel (2).
+extern const DialogTemplate kRangesDialog;
 
 // Button captions for a language; none keeps the template captions.
 struct ButtonCaptions {

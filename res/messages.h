@@ -225,16 +225,32 @@ inline std::string FoundThroughRange(std::string_view range, std::string_view ad
          (adapter.empty() ? "" : ", out of adapter " + std::string(adapter));
 }
 
-// The window's title while a scan runs.
+// The window's title while a scan runs; `rangeTotal` requests to its address
+// ranges, if any, of which `rangeSent` have left.
 inline std::string ScanProgress(int pass, std::size_t found,
-                                std::optional<double> secondsSinceLastReply) {
+                                std::optional<double> secondsSinceLastReply,
+                                unsigned long long rangeSent, unsigned long long rangeTotal) {
   char since[32] = "no reply yet";
   if (secondsSinceLastReply) {
     std::snprintf(since, sizeof since, "last reply %.1f s ago", *secondsSinceLastReply);
   }
-  return "Scanning: pass " + std::to_string(pass) + " of 2, " + std::to_string(found) + " found, " +
-         since;
+  const std::string ranges = rangeTotal == 0 ? std::string()
+                                             : std::to_string(rangeSent) + "/" +
+                                                   std::to_string(rangeTotal) + " range requests, ";
+  return "Scanning: pass " + std::to_string(pass) + " of 2, " + ranges + std::to_string(found) +
+         " found, " + since;
 }
+
+// The window's title after a refresh of its own could not use the network.
+inline std::string RefreshFailed(std::string_view why) {
+  return "Refresh failed: " + std::string(why);
+}
+
+// The ranges dialog's message box when some of what was typed cannot be asked.
+inline constexpr std::string_view kRangesRefused = "Format error！";
+// A setting the window holds for this run, which config.ini could not keep.
+inline constexpr std::string_view kSettingNotSaved =
+    "The setting holds until the window closes, but it was not saved!";
 
 // A line of a row's tooltip: other rows ("row 4", "rows 4, 9") hold the same
 // value as this one.

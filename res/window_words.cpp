@@ -2,6 +2,7 @@
 
 #include "res/file_words.h"
 #include "res/messages.h"
+#include "res/range_words.h"
 
 namespace brindlemoor {
 
@@ -12,7 +13,9 @@ MessageWords NoticeWords(const WindowNotice& notice) {
     case WindowNotice::Kind::kFormatError:
       return {std::string(messages::kFormatError), {}};
     case WindowNotice::Kind::kExportFailed:
-      return {std::string(messages::kExportFailed), FileFailureWords(notice.exportFailure)};
+      return {std::string(messages::kExportFailed), FileFailureWords(notice.fileFailure)};
+    case WindowNotice::Kind::kSettingNotSaved:
+      return {std::string(messages::kSettingNotSaved), FileFailureWords(notice.fileFailure)};
     case WindowNotice::Kind::kCommandWords:
       break;
   }
@@ -20,7 +23,8 @@ MessageWords NoticeWords(const WindowNotice& notice) {
 }
 
 std::string ScanProgressWords(const ScanProgress& progress) {
-  return messages::ScanProgress(progress.pass, progress.found, progress.secondsSinceLastReply);
+  return messages::ScanProgress(progress.pass, progress.found, progress.secondsSinceLastReply,
+                                progress.rangeRequestsSent, progress.rangeRequestsTotal);
 }
 
 void WordingWindowView::ShowNotice(const WindowNotice& notice) {
@@ -30,6 +34,23 @@ void WordingWindowView::ShowNotice(const WindowNotice& notice) {
 
 void WordingWindowView::ShowScanProgress(const std::optional<ScanProgress>& progress) {
   ShowProgress(progress ? ScanProgressWords(*progress) : std::string());
+}
+
+void WordingWindowView::ShowRefreshFailure(const std::optional<std::string>& why) {
+  ShowProgress(why ? messages::RefreshFailed(*why) : std::string());
+}
+
+std::optional<std::string> WordingWindowView::AskRanges(const std::vector<std::string>& ranges,
+                                                        const RangeCheck& check) {
+  std::string shown;
+  for (const std::string& range : ranges) shown += (shown.empty() ? "" : "\n") + range;
+  return AskRangesText(shown, [&](std::string_view typed) {
+    std::string why;
+    for (const UnreadRange& range : check(typed)) {
+      why += (why.empty() ? "" : "\n") + UnreadRangeWords(range);
+    }
+    return why;
+  });
 }
 
 }  // namespace brindlemoor

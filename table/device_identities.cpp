@@ -5,16 +5,17 @@
 
 namespace brindlemoor {
 
-bool DeviceIdentities::Lists(std::string_view mac, std::string_view liveAddress,
-                             const NetworkAdapter* adapter) const {
+std::optional<std::size_t> DeviceIdentities::Find(std::string_view mac,
+                                                  std::string_view liveAddress,
+                                                  const NetworkAdapter* adapter) const {
   MakeKey(mac, liveAddress);
   const RowGroups::Number group = groups_.Find(key_);
-  if (group == RowGroups::kNoGroup) return false;
+  if (group == RowGroups::kNoGroup) return std::nullopt;
   const Network network = NetworkOf(adapter);
   for (Position row = groups_[group].first; row != kNone; row = rows_[row].next) {
-    if (Overlap(rows_[row].network, network)) return true;
+    if (Overlap(rows_[row].network, network)) return row;
   }
-  return false;
+  return std::nullopt;
 }
 
 void DeviceIdentities::Append(std::string_view mac, std::string_view liveAddress,

@@ -2,6 +2,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -22,10 +23,14 @@ namespace brindlemoor {
 // nothing tells its network apart. Texts compare byte for byte, as shown.
 class DeviceIdentities {
  public:
-  // True when a row already stands for the device answering with `mac` from
-  // `liveAddress` through `adapter`.
+  // The row that stands for the device answering with `mac` from
+  // `liveAddress` through `adapter`, if one does.
+  std::optional<std::size_t> Find(std::string_view mac, std::string_view liveAddress,
+                                  const NetworkAdapter* adapter) const;
   bool Lists(std::string_view mac, std::string_view liveAddress,
-             const NetworkAdapter* adapter) const;
+             const NetworkAdapter* adapter) const {
+    return Find(mac, liveAddress, adapter).has_value();
+  }
   // A new row, at the position after the last.
   void Append(std::string_view mac, std::string_view liveAddress, const NetworkAdapter* adapter);
   // The row's MAC or live address cell now shows these texts.

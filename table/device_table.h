@@ -108,6 +108,11 @@ class DeviceTable {
                    const NetworkAdapter* adapter) const {
     return identities_.Lists(mac, liveAddress, adapter);
   }
+  // That row, if there is one.
+  std::optional<std::size_t> RowOfDevice(std::string_view mac, std::string_view liveAddress,
+                                         const NetworkAdapter* adapter) const {
+    return identities_.Find(mac, liveAddress, adapter);
+  }
 
   // Rows sharing a static address, a live address, a serial number or a
   // MAC, by the rule of table/conflict_keys.h.

@@ -5,6 +5,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <iterator>
 #include <memory>
 #include <optional>
@@ -19,6 +20,7 @@
 #include "presenter/background_command.h"
 #include "presenter/command_runner.h"
 #include "presenter/main_window_presenter.h"
+#include "presenter/window_settings.h"
 #include "res/exchange_words.h"
 #include "res/messages.h"
 #include "res/window_words.h"
@@ -57,9 +59,10 @@ class RecordingView : public WordingWindowView {
                     (detail.empty() ? "" : " / " + std::string(detail)));
   }
   void ShowCommandState(CommandState state) override {
-    calls.push_back(state == CommandState::kIdle      ? "idle"
-                    : state == CommandState::kSending ? "sending"
-                                                      : "scanning");
+    calls.push_back(state == CommandState::kIdle         ? "idle"
+                    : state == CommandState::kSending    ? "sending"
+                    : state == CommandState::kRefreshing ? "refreshing"
+                                                         : "scanning");
   }
   void ShowProgress(std::string_view text) override {
     calls.push_back(text.empty() ? "progress cleared" : "progress " + std::string(text));
@@ -73,7 +76,23 @@ class RecordingView : public WordingWindowView {
     return saveChoice;
   }
 
+  // The ranges dialog: it shows what it was given, and the user types each
+  // of `typedRanges` and presses OK until one is taken, or cancels when none is.
+  std::optional<std::string> AskRangesText(
+      std::string_view shown,
+      const std::function<std::string(std::string_view)>& refusal) override {
+    calls.push_back("ranges dialog [" + std::string(shown) + "]");
+    for (const std::string& typed : typedRanges) {
+      const std::string why = refusal(typed);
+      if (why.empty()) return typed;
+      calls.push_back("refused " + why);
+    }
+    return std::nullopt;
+  }
+  void ShowRefresh(bool on) override { calls.push_back(on ? "refresh on" : "refresh off"); }
+
   std::optional<std::size_t> selected;
+  std::vector<std::string> typedRanges;  // what the user types in the ranges dialog
   std::optional<SaveChoice> saveChoice;  // what the user picks in the save dialog
   CellGeometry geometry;
   std::string editorText;
@@ -108,7 +127,9 @@ std::string Describe(const WindowCommand& command) {
       [](const auto& asked) -> std::string {
         using Asked = std::decay_t<decltype(asked)>;
         if constexpr (std::is_same_v<Asked, ScanCommand>) {
-          return "scan";
+          std::string scan = "scan";
+          for (const std::string& range : asked.ranges) scan += " " + range;
+          return scan;
         } else if constexpr (std::is_same_v<Asked, SetConfigCommand>) {
           const DeviceRecord& record = asked.settings.record;
           return "set " +
@@ -163,6 +184,29 @@ class TableLog : public DeviceTableObserver {
   std::vector<std::string>& calls_;
 };
 
+// Settings that record what is kept, and may refuse to keep it.
+class RecordingSettings : public RunWindowSettings {
+ public:
+  bool SaveRanges(std::string_view ranges, FileFailure* failure) override {
+    RunWindowSettings::SaveRanges(ranges, failure);
+    saved.push_back("ranges " + std::string(ranges));
+    return Kept(failure);
+  }
+  bool SaveRefresh(bool on, FileFailure* failure) override {
+    RunWindowSettings::SaveRefresh(on, failure);
+    saved.push_back(on ? "refresh 1" : "refresh 0");
+    return Kept(failure);
+  }
+  std::vector<std::string> saved;
+  std::optional<FileFailure> refusal;  // why the file takes nothing, if it does not
+
+ private:
+  bool Kept(FileFailure* failure) const {
+    if (refusal && failure) *failure = *refusal;
+    return !refusal;
+  }
+};
+
 // A presenter over two listed devices, its view, and its commands scripted.
 struct PresenterOverTwoRows {
   PresenterOverTwoRows() {
@@ -172,7 +216,8 @@ struct PresenterOverTwoRows {
 
   ScriptedCommands commands;
   RecordingView view;
-  MainWindowPresenter presenter{view, std::make_unique<ScriptedRunner>(commands)};
+  RecordingSettings settings;
+  MainWindowPresenter presenter{view, std::make_unique<ScriptedRunner>(commands), settings};
 };
 
 class PresenterTest : public testing::Test, protected PresenterOverTwoRows {};
@@ -339,7 +384,9 @@ TEST(PresenterKeys, OpenTheEditorAndWalkItAlongTheRow) {
     SCOPED_TRACE(c.name);
     ShownTextView keyView;
     ScriptedCommands commands;
-    MainWindowPresenter keyPresenter{keyView, std::make_unique<ScriptedRunner>(commands)};
+    RunWindowSettings keySettings;
+    MainWindowPresenter keyPresenter{keyView, std::make_unique<ScriptedRunner>(commands),
+                                     keySettings};
     keyPresenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"},
                                       "198.18.1.1");
     keyPresenter.Table().AddDeviceRow({0, "10.0.0.2", "SERIAL02", "00:11:22:33:44:02"},
@@ -676,7 +723,9 @@ TEST(PresenterOverTheNetwork, SetOfATooLongCellSaysWhichColumn) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.column);
     RecordingView view;
-    MainWindowPresenter presenter{view, std::make_unique<ExchangeCommandRunner>(kCommandWords)};
+    RunWindowSettings settings;
+    MainWindowPresenter presenter{view, std::make_unique<ExchangeCommandRunner>(kCommandWords),
+                                  settings};
     presenter.Table().AddDeviceRow({0, "10.0.0.1", "SERIAL01", "00:11:22:33:44:01"}, "198.18.1.1");
     presenter.Table().SetCell(0, c.column, c.shown);
     view.selected = 0;
@@ -784,6 +833,222 @@ TEST_F(PresenterTest, ExportSettlesTheOpenEditFirstAndRunsOnlyWhenItWasAccepted)
     const std::string csv = ReadAll(dir.path() / "devices.csv");
     EXPECT_EQ(csv, AsExported(FormatTableCsv(presenter.Table()), OutputFormat::kCsv));
     EXPECT_THAT(csv, testing::HasSubstr(c.typed));
+  }
+}
+
+// --- Address ranges and the refresh ---
+
+// The dialog shows the kept ranges one a line; what it takes is kept one
+// after another, and the next scan asks it. A refused text leaves the
+// dialog open with why.
+TEST(PresenterRanges, TheDialogEditsTheRangesScansAsk) {
+  const std::string unreadable =
+      "10.77 is not an address range (ADDRESS, FIRST-LAST or ADDRESS/PREFIX in dotted decimal, "
+      "like 10.77.0.5, 10.80.1.5-10.80.1.40 or 10.77.0.0/24)";
+  struct Case {
+    const char* name;
+    std::vector<std::string> typed;  // each typed and OK pressed, until one is taken
+    std::optional<FileFailure> fileRefuses;
+    std::vector<std::string> calls;
+    std::vector<std::string> saved;
+    std::string scan;
+  };
+  const Case cases[] = {
+      {"taken, written as a list",
+       {"10.77.0.0/24\n 10.80.1.5-10.80.1.40, 10.9.9.9\n"},
+       std::nullopt,
+       {"ranges dialog [10.1.0.0/24\n10.2.0.9]"},
+       {"ranges 10.77.0.0/24;10.80.1.5-10.80.1.40;10.9.9.9"},
+       "scan 10.77.0.0/24 10.80.1.5-10.80.1.40 10.9.9.9"},
+      {"refused until it can be asked",
+       {"10.77\n10.0.0.0/8\n10.77.0.0/24", "10.77.0.0/24"},
+       std::nullopt,
+       {"ranges dialog [10.1.0.0/24\n10.2.0.9]",
+        "refused " + unreadable +
+            "\n10.0.0.0/8 holds 16777214 addresses, more than the 65536 of a /16"},
+       {"ranges 10.77.0.0/24"},
+       "scan 10.77.0.0/24"},
+      {"emptied",
+       {""},
+       std::nullopt,
+       {"ranges dialog [10.1.0.0/24\n10.2.0.9]"},
+       {"ranges "},
+       "scan"},
+      {"cancelled",
+       {},
+       std::nullopt,
+       {"ranges dialog [10.1.0.0/24\n10.2.0.9]"},
+       {},
+       "scan 10.1.0.0/24 10.2.0.9"},
+      {"taken, but the file refuses it: it holds for the run",
+       {"10.77.0.0/24"},
+       FileFailure{FileStep::kCreateIn, "/etc/brindlemoor", FileObstacle::kFolderTakesNoFiles, {}},
+       {"ranges dialog [10.1.0.0/24\n10.2.0.9]",
+        "message The setting holds until the window closes, but it was not saved! / Cannot create "
+        "a file in /etc/brindlemoor: the folder does not take new files"},
+       {"ranges 10.77.0.0/24"},
+       "scan 10.77.0.0/24"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    PresenterOverTwoRows window;
+    window.settings.SaveRanges("10.1.0.0/24;10.2.0.9", nullptr);
+    window.settings.saved.clear();
+    window.settings.refusal = c.fileRefuses;
+    window.view.typedRanges = c.typed;
+    window.presenter.OnRanges();
+    EXPECT_EQ(window.view.calls, c.calls);
+    EXPECT_EQ(window.settings.saved, c.saved);
+    window.presenter.OnScan();
+    EXPECT_THAT(window.commands.asked, ElementsAre(c.scan));
+  }
+}
+
+TEST(PresenterRefresh, TheEntryTurnsTheScanEveryIntervalOnAndOff) {
+  PresenterOverTwoRows window;
+  window.presenter.OnInitDialog();
+  window.presenter.OnRefreshTimer();  // off: the timer asks nothing
+  EXPECT_THAT(window.view.calls, ElementsAre("refresh off"));
+  EXPECT_THAT(window.commands.asked, IsEmpty());
+
+  window.view.calls.clear();
+  window.presenter.OnToggleRefresh();
+  window.presenter.OnRefreshTimer();
+  window.presenter.OnRefreshTimer();  // still running: no second one
+  EXPECT_THAT(window.view.calls, ElementsAre("refresh on", "refreshing"));
+  EXPECT_THAT(window.commands.asked, ElementsAre("scan"));
+
+  // Off again, the running refresh ends with it.
+  window.view.calls.clear();
+  window.presenter.OnToggleRefresh();
+  EXPECT_THAT(window.view.calls, ElementsAre("refresh off", "idle"));
+  EXPECT_THAT(window.commands.asked, ElementsAre("scan", "released"));
+  EXPECT_THAT(window.settings.saved, ElementsAre("refresh 1", "refresh 0"));
+  EXPECT_FALSE(window.presenter.CommandRunning());
+
+  // A window whose settings say on starts so.
+  PresenterOverTwoRows on;
+  on.settings.SaveRefresh(true, nullptr);
+  MainWindowPresenter presenter{on.view, std::make_unique<ScriptedRunner>(on.commands),
+                                on.settings};
+  on.view.calls.clear();
+  presenter.OnInitDialog();
+  EXPECT_THAT(on.view.calls, ElementsAre("refresh on"));
+}
+
+// A refresh brings the devices' values into the rows listing them, but into
+// the row being edited or a row with an edit not sent yet; a device not
+// listed is added at the end; nothing is cleared and nothing is said.
+TEST_F(PresenterTest, ARefreshBringsWhatTheDevicesShowNowIntoTheList) {
+  TableLog list(view.calls);
+  presenter.Table().SetObserver(&list);
+  presenter.OnToggleRefresh();
+  // Row 1 has an edit not sent; row 0's editor is open.
+  presenter.OnCellDoubleClick(1, kColumnDhcp);
+  view.editorText = "0";
+  presenter.OnEditorKillFocus();
+  presenter.OnCellDoubleClick(0, kColumnStaticIp);
+  presenter.OnRefreshTimer();
+  ASSERT_THAT(commands.asked, ElementsAre("scan"));
+
+  const DeviceTable::Row now0{"1", "NEWSN001", "1", "10.0.0.91", "00:11:22:33:44:01", "198.18.1.1"};
+  const DeviceTable::Row now1{"2", "NEWSN002", "1", "10.0.0.92", "00:11:22:33:44:02", "198.18.1.2"};
+  view.calls.clear();
+  commands.news.cleared = true;
+  commands.news.notices = {"make wsadata error."};
+  commands.List({now0, now1, kFoundA});
+  commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, {}, "3 device found！", {}};
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, ElementsAre("rows 2+1 appended", "idle", "progress cleared"));
+  EXPECT_EQ(presenter.Table().RowAt(0), (DeviceTable::Row{"1", "SERIAL01", "0", "10.0.0.1",
+                                                          "00:11:22:33:44:01", "198.18.1.1"}));
+  EXPECT_EQ(presenter.Table().RowAt(1), (DeviceTable::Row{"2", "SERIAL02", "0", "10.0.0.2",
+                                                          "00:11:22:33:44:02", "198.18.1.2"}));
+  EXPECT_EQ(presenter.Table().Cell(2, kColumnSerialNumber), "FOUND001");
+  EXPECT_TRUE(presenter.IsEditing());
+  EXPECT_TRUE(view.editorShown);
+
+  // With the editor closed, the next refresh brings row 0 its values; the
+  // Set of row 1 still replaces what the scan listed it with.
+  presenter.OnEditorAbandon();
+  presenter.OnRefreshTimer();
+  view.calls.clear();
+  commands.List({now0, now1});
+  commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, {}, "2 device found！", {}};
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, ElementsAre("cell 0,1 changed", "cell 0,2 changed", "cell 0,3 changed",
+                                      "idle", "progress cleared"));
+  EXPECT_EQ(presenter.Table().RowAt(0), now0);
+  view.selected = 1;
+  presenter.OnSetConfig();
+  EXPECT_EQ(commands.asked.back(),
+            "set SN=SERIAL02 DHCP=0 IP=10.0.0.2 MAC=00:11:22:33:44:02 at 198.18.1.2, was "
+            "SN=SERIAL02 DHCP=1 IP=10.0.0.2");
+  presenter.Table().SetObserver(nullptr);
+}
+
+// Only a refresh that cannot use the network says so, in the title, until one can.
+TEST_F(PresenterTest, ARefreshThatCannotUseTheNetworkSaysSoInTheTitle) {
+  presenter.OnToggleRefresh();
+  presenter.OnRefreshTimer();
+  view.calls.clear();
+  commands.news.outcome = CommandOutcome{
+      CommandStatus::kNetworkUnusable, {}, "Cannot listen on UDP port 8011: Address in use", {}};
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, ElementsAre("idle",
+                                      "progress Refresh failed: Cannot listen on UDP port 8011: "
+                                      "Address in use"));
+  presenter.OnRefreshTimer();
+  view.calls.clear();
+  commands.news.outcome = CommandOutcome{CommandStatus::kSuccess, {}, "2 device found！", {}};
+  presenter.OnTick();
+  EXPECT_THAT(view.calls, ElementsAre("idle", "progress cleared"));
+}
+
+// The user's commands never wait behind a refresh: each ends it and runs.
+TEST(PresenterRefresh, ACommandTheUserStartsEndsTheRefreshFirst) {
+  enum class Press { kScan, kSet, kReboot, kExport };
+  struct Case {
+    Press pressed;
+    std::string asked;  // after the refresh's "scan" and "released"
+    std::string shown;  // what the view shows after "idle"
+  };
+  const Case cases[] = {
+      {Press::kScan, "scan", "scanning"},
+      {Press::kSet,
+       "set SN=SERIAL01 DHCP=0 IP=10.0.0.1 MAC=00:11:22:33:44:01 at 198.18.1.1, was "
+       "SN=SERIAL01 DHCP=0 IP=10.0.0.1",
+       "sending"},
+      {Press::kReboot, "reboot 00:11:22:33:44:01 at 198.18.1.1", "sending"},
+      {Press::kExport, "", "save dialog CSV (*.csv) *.csv JSON (*.json) *.json"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.shown);
+    PresenterOverTwoRows window;
+    window.view.selected = 0;
+    window.presenter.OnToggleRefresh();
+    window.presenter.OnRefreshTimer();
+    window.view.calls.clear();
+    switch (c.pressed) {
+      case Press::kScan:
+        window.presenter.OnScan();
+        break;
+      case Press::kSet:
+        window.presenter.OnSetConfig();
+        break;
+      case Press::kReboot:
+        window.presenter.OnReboot();
+        break;
+      case Press::kExport:
+        window.presenter.OnExport();
+        break;
+    }
+    std::vector<std::string> asked{"scan", "released"};
+    if (!c.asked.empty()) asked.push_back(c.asked);
+    EXPECT_EQ(window.commands.asked, asked);
+    ASSERT_GE(window.view.calls.size(), 2u);
+    EXPECT_EQ(window.view.calls[0], "idle");
+    EXPECT_EQ(window.view.calls[1], c.shown);
   }
 }
 

@@ -89,6 +89,10 @@ TEST(WindowWords, WordEachNotice) {
       {WindowNotice::Of(kFormatError), "Format error！", ""},
       {WindowNotice::ExportFailed({FileStep::kWrite, "/tmp/d.csv", FileObstacle::kIsAFolder, {}}),
        "Export failed!", "Cannot write /tmp/d.csv: it is a folder"},
+      {WindowNotice::SettingNotSaved(
+           {FileStep::kRead, "/etc/b/config.ini", FileObstacle::kIsAFolder, {}}),
+       "The setting holds until the window closes, but it was not saved!",
+       "Cannot read /etc/b/config.ini: it is a folder"},
       {WindowNotice::CommandWords("Success!", "as sent"), "Success!", "as sent"},
   };
   for (const Case& c : cases) {
@@ -103,6 +107,8 @@ TEST(WindowWords, TellAScansProgress) {
             "Scanning: pass 1 of 2, 0 found, no reply yet");
   EXPECT_EQ(ScanProgressWords({2, 14, 1.26}),
             "Scanning: pass 2 of 2, 14 found, last reply 1.3 s ago");
+  EXPECT_EQ(ScanProgressWords({1, 3, std::nullopt, 1200, 65534}),
+            "Scanning: pass 1 of 2, 1200/65534 range requests, 3 found, no reply yet");
 }
 
 TEST(RowWords, TheToolTipNamesTheAdapterThenTheSharedValues) {

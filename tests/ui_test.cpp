@@ -11,6 +11,7 @@
 #include <QInputMethodEvent>
 #include <QLineEdit>
 #include <QMessageBox>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -28,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <set>
 #include <sstream>
 #include <string>
 #include <string_view>
@@ -38,15 +40,18 @@
 #include <nlohmann/json.hpp>
 
 #include "audit/audit_file.h"
+#include "exchange/device_commands.h"
 #include "exchange/exchange_socket.h"
 #include "exchange/udp_socket.h"
 #include "format/table_format.h"
 #include "presenter/cell_editing.h"
+#include "presenter/profile_window_settings.h"
 #include "protocol/ipv4_text.h"
 #include "protocol/packet.h"
 #include "qt/brindlemoor_dlg.h"
 #include "qt/dialog_layout.h"
 #include "qt/message_box.h"
+#include "qt/ranges_dlg.h"
 #include "qt/save_dialog.h"
 #include "res/conflict_tint.h"
 #include "res/dialog_template.h"
@@ -56,6 +61,7 @@
 #include "res/strings.h"
 #include "sim/device_simulator.h"
 #include "table/device_columns.h"
+#include "tests/recording_notifier.h"
 #include "tests/running_simulator.h"
 #include "tests/temp_dir.h"
 
@@ -227,7 +233,7 @@ class WindowTest : public testing::Test {
 
   // Shown and active, so that focus moves as it does for a user.
   void Open(int language = kLanguageEnglish) {
-    window = std::make_unique<CBrindlemoorDlg>(language, nullptr, kQuickTiming);
+    window = std::make_unique<CBrindlemoorDlg>(language, settings, nullptr, kQuickTiming);
     window->show();
     Activate();
   }
@@ -323,6 +329,9 @@ class WindowTest : public testing::Test {
 
   MessageLog messages;
   SaveDialogLog saveDialogs;
+  // A config.ini of the test's own, which the window's settings live in.
+  tests::TempDir configDir;
+  ProfileWindowSettings settings{configDir.path() / "config.ini"};
   std::unique_ptr<CBrindlemoorDlg> window;
 };
 
@@ -1337,6 +1346,100 @@ TEST_F(WindowTest, ExportAsksThroughTheRealSaveDialog) {
   EXPECT_TRUE(messages.texts.empty());
   EXPECT_EQ(Listing(dir.path()), std::vector<fs::path>{"devices.json"});
   EXPECT_EQ(ReadAll(dir.path() / "devices.json"), FormatTableJson(Table()));
+}
+
+// --- Address ranges and the refresh ---
+
+// The context menu's Ranges… opens the dialog; a range that cannot be asked
+// is told there, and what it takes goes into config.ini and into the scans,
+// whose rows say the range they were asked through.
+TEST_F(WindowTest, RangesFromTheContextMenuAreKeptAndScanned) {
+  Simulator simulator(3);
+  Open();
+  std::vector<std::string> shown;
+  // Types into the dialog from the loop its exec() runs: first a text it
+  // refuses, then one it takes.
+  QTimer typist;
+  int step = 0;
+  typist.callOnTimeout([&] {
+    auto* dialog = qobject_cast<CRangesDlg*>(QApplication::activeModalWidget());
+    if (!dialog) return;
+    auto* edit = dialog->findChild<QPlainTextEdit*>(QString::number(res::IDC_RANGES_EDIT));
+    ASSERT_NE(edit, nullptr);
+    if (step == 0) shown.push_back(edit->toPlainText().toStdString());
+    edit->setPlainText(step == 0 ? "10.77" : "198.18.1.1-198.18.1.2\n");
+    ++step;
+    QTest::mouseClick(dialog->findChild<QPushButton*>("1"), Qt::LeftButton);
+  });
+  typist.start(10);
+  Action(res::kRangesMenuText)->trigger();
+  typist.stop();
+
+  EXPECT_THAT(shown, ElementsAre(""));
+  EXPECT_THAT(messages.texts, ElementsAre(messages::kRangesRefused));
+  EXPECT_THAT(messages.details[0], testing::StartsWith("10.77 is not an address range"));
+  EXPECT_EQ(ReadAll(configDir.path() / "config.ini"), "[Scan]\nRanges=198.18.1.1-198.18.1.2\n");
+
+  messages.Clear();
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(Table().RowCount(), 3u);
+  std::set<std::string> tips;
+  const QAbstractItemModel* model = List()->model();
+  for (int row = 0; row < 3; ++row) {
+    tips.insert(
+        model->data(model->index(row, kColumnMac), Qt::ToolTipRole).toString().toStdString());
+  }
+  EXPECT_EQ(tips,
+            (std::set<std::string>{
+                "Found through adapter v0 (198.18.0.1/16)",
+                "Found through range 198.18.1.1-198.18.1.2, out of adapter v0 (198.18.0.1/16)"}));
+  std::size_t unicasts = 0;
+  for (const auto& request : simulator->Requests()) unicasts += request.to != kAllOnesAddress;
+  EXPECT_EQ(unicasts, 4u);  // two addresses, two passes
+}
+
+// The context menu's Refresh every 15 s is checked and kept in config.ini;
+// each refresh brings the values devices show now and leaves the selection.
+TEST_F(WindowTest, RefreshFromTheContextMenuScansAgainAndKeepsTheSelection) {
+  Simulator simulator(2);
+  Open();
+  Click(res::IDC_SCAN);
+  ASSERT_EQ(Table().RowCount(), 2u);
+  ClickCell(1, kColumnMac);
+  QAction* refresh = Action(res::kRefreshMenuText);
+  EXPECT_TRUE(refresh->isCheckable());
+  EXPECT_FALSE(refresh->isChecked());
+  refresh->trigger();
+  EXPECT_TRUE(refresh->isChecked());
+  EXPECT_EQ(ReadAll(configDir.path() / "config.ini"), "[Scan]\nRefresh=1\n");
+
+  // The first device takes a new serial number from elsewhere; then the
+  // refresh timer is made quick.
+  DeviceTable elsewhere;
+  RecordingNotifier notices;
+  DeviceCommands commands(elsewhere, notices, kCommandWords);
+  RowSettings changed = Table().ReadRow(0);
+  changed.record.serialNumber = "REFRESHD";
+  ASSERT_TRUE(commands.SetConfig(changed).Succeeded());
+  QTimer* timer = nullptr;
+  for (QTimer* candidate : window->findChildren<QTimer*>()) {
+    if (std::chrono::milliseconds(candidate->interval()) == kRefreshInterval) timer = candidate;
+  }
+  ASSERT_NE(timer, nullptr);
+  EXPECT_TRUE(timer->isActive());
+  timer->setInterval(10);
+  for (int i = 0; i < 3000 && Table().Cell(0, kColumnSerialNumber) != "REFRESHD"; ++i) {
+    QTest::qWait(5);
+  }
+  timer->stop();
+  WaitForCommand();
+  EXPECT_EQ(Table().Cell(0, kColumnSerialNumber), "REFRESHD");
+  EXPECT_EQ(ShownRows()[0][kColumnSerialNumber], "REFRESHD");
+  ASSERT_EQ(List()->selectionModel()->selectedRows().size(), 1);
+  EXPECT_EQ(List()->selectionModel()->selectedRows()[0].row(), 1);
+  EXPECT_TRUE(Button(res::IDC_SET)->isEnabled());
+  // Only the first scan said what it found.
+  EXPECT_THAT(messages.texts, ElementsAre(messages::DevicesFound(2)));
 }
 
 // --- Conflicts ---

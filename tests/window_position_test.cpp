@@ -7,6 +7,7 @@
 #include <QTimer>
 #include <memory>
 
+#include "presenter/window_settings.h"
 #include "qt/about_dlg.h"
 #include "qt/brindlemoor_dlg.h"
 #include "res/resource_ids.h"
@@ -32,7 +33,8 @@ void ExpectPlacedOn(const QRect& frame, const QRect& screen) {
 
 TEST(WindowPosition, MainWindowAndAboutBoxStayReachable) {
   const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
-  auto window = std::make_unique<CBrindlemoorDlg>(kLanguageEnglish);
+  RunWindowSettings settings;
+  auto window = std::make_unique<CBrindlemoorDlg>(kLanguageEnglish, settings);
   window->show();
   const QRect main = window->frameGeometry();
   SCOPED_TRACE(testing::Message() << "screen " << screen.width() << "x" << screen.height()

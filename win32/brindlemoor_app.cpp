@@ -6,9 +6,11 @@
 #include <commctrl.h>
 #include <objbase.h>
 
+#include <filesystem>
 #include <string>
 
 #include "audit/audit_file.h"
+#include "presenter/profile_window_settings.h"
 #include "res/messages.h"
 #include "res/resource_ids.h"
 #include "win32/brindlemoor_dlg.h"
@@ -57,11 +59,14 @@ void RegisterForRestart() {
 }
 
 // config.ini in the executable's own directory, never the working directory.
-int ReadLanguage() {
+std::wstring ConfigPath() {
   std::wstring path = ExecutablePath();
   path.resize(path.find_last_of(L"\\/") + 1);
-  path += L"config.ini";
-  return static_cast<int>(GetPrivateProfileIntW(L"System", L"Language", 0, path.c_str()));
+  return path + L"config.ini";
+}
+
+int ReadLanguage() {
+  return static_cast<int>(GetPrivateProfileIntW(L"System", L"Language", 0, ConfigPath().c_str()));
 }
 
 }  // namespace
@@ -77,7 +82,8 @@ bool CBrindlemoorApp::InitInstance() {
     return false;
   }
   AuditLog auditLog(AuditProgram::kWindow, AppendToDefaultFile(), messages::AuditLogUnwritable);
-  CBrindlemoorDlg dialog(instance_, ReadLanguage());
+  ProfileWindowSettings settings{std::filesystem::path(ConfigPath())};
+  CBrindlemoorDlg dialog(instance_, ReadLanguage(), settings);
   dialog.RecordChanges(&auditLog);
   dialog.DoModal();
   return false;

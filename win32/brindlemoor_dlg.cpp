@@ -4,18 +4,20 @@
 #include <commdlg.h>
 
 #include <algorithm>
+#include <chrono>
 #include <memory>
 
 #include "presenter/background_command.h"
 #include "res/conflict_tint.h"
-#include "res/exchange_words.h"
 #include "res/dialog_template.h"
+#include "res/exchange_words.h"
 #include "res/resource_ids.h"
 #include "res/row_words.h"
 #include "table/device_columns.h"
 #include "text/cp936_text.h"
 #include "text/utf16_text.h"
 #include "win32/about_dlg.h"
+#include "win32/ranges_dlg.h"
 #include "win32/window_support.h"
 
 namespace brindlemoor::win32 {
@@ -24,8 +26,9 @@ namespace {
 // Posted once the input that settled an edit has been handled: a refusal
 // only stops the press that caused it.
 constexpr UINT kForgetRefusal = WM_APP + 1;
-// The timer that drives a running command.
+// The timer that drives a running command, and the one that refreshes.
 constexpr UINT_PTR kTickTimer = 1;
+constexpr UINT_PTR kRefreshTimer = 2;
 
 // Sent by comctl32 6 when the list starts to scroll; earlier versions only
 // show it as the list's own scroll messages.
@@ -41,10 +44,11 @@ constexpr WPARAM kCtrlSCharacter = 0x13;
 
 }  // namespace
 
-CBrindlemoorDlg::CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing)
+CBrindlemoorDlg::CBrindlemoorDlg(HINSTANCE instance, int language, WindowSettings& settings,
+                                 ExchangeTiming timing)
     : instance_(instance),
       language_(language),
-      presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing)) {}
+      presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing), settings) {}
 
 CBrindlemoorDlg::~CBrindlemoorDlg() {
   presenter_.Table().SetObserver(nullptr);
@@ -96,7 +100,9 @@ void CBrindlemoorDlg::OnInitDialog() {
   ApplyButtonCaptions();
   SetupDeviceTable();
   AddExportEntry();
+  AddRangesEntries();
   AddAboutEntry();
+  presenter_.OnInitDialog();
   PlaceOnScreen(dialog_, nullptr);
   // The columns keep the widths they were given: the header takes neither
   // drags nor clicks.
@@ -139,6 +145,14 @@ void CBrindlemoorDlg::AddExportEntry() {
   if (text.empty() || !menu) return;
   AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
   AppendMenuW(menu, MF_STRING, res::IDM_EXPORT, text.c_str());
+}
+
+void CBrindlemoorDlg::AddRangesEntries() {
+  HMENU menu = GetSystemMenu(dialog_, FALSE);
+  if (!menu) return;
+  AppendMenuW(menu, MF_STRING, res::IDM_RANGES, LoadText(instance_, res::IDS_RANGES).c_str());
+  AppendMenuW(menu, MF_STRING | MF_UNCHECKED, res::IDM_REFRESH,
+              LoadText(instance_, res::IDS_REFRESH).c_str());
 }
 
 void CBrindlemoorDlg::AddAboutEntry() {
@@ -275,6 +289,14 @@ INT_PTR CBrindlemoorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
         presenter_.OnExport();
         return TRUE;
       }
+      if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::IDM_RANGES)) {
+        presenter_.OnRanges();
+        return TRUE;
+      }
+      if ((wParam & 0xFFF0) == static_cast<WPARAM>(res::IDM_REFRESH)) {
+        presenter_.OnToggleRefresh();
+        return TRUE;
+      }
       return FALSE;
     case WM_HELP:
       // There is no help file: F1 opens the About box instead.
@@ -290,10 +312,14 @@ INT_PTR CBrindlemoorDlg::OnMessage(UINT message, WPARAM wParam, LPARAM lParam) {
       return reinterpret_cast<INT_PTR>(icon_);
     case WM_TIMER:
       if (wParam == kTickTimer) presenter_.OnTick();
+      if (wParam == kRefreshTimer) presenter_.OnRefreshTimer();
       return TRUE;
     case WM_SETCURSOR:
-      // Working in the background: the window still takes the mouse.
-      if (state_ == CommandState::kIdle || LOWORD(lParam) != HTCLIENT) return FALSE;
+      // Working in the background: the window still takes the mouse. A
+      // refresh goes unseen.
+      if (state_ == CommandState::kIdle || state_ == CommandState::kRefreshing ||
+          LOWORD(lParam) != HTCLIENT)
+        return FALSE;
       SetCursor(LoadCursorW(nullptr, IDC_APPSTARTING));
       SetWindowLongPtrW(dialog_, DWLP_MSGRESULT, TRUE);
       return TRUE;
@@ -536,13 +562,15 @@ std::optional<SaveChoice> CBrindlemoorDlg::AskSaveFileName(std::span<const FileF
 }
 
 void CBrindlemoorDlg::ShowCommandState(CommandState state) {
-  const bool running = state != CommandState::kIdle;
-  if (running && state_ == CommandState::kIdle) {
+  // A refresh ticks, and otherwise leaves the window as it is when idle.
+  const bool ticking = state != CommandState::kIdle;
+  const bool running = ticking && state != CommandState::kRefreshing;
+  if (ticking && state_ == CommandState::kIdle) {
     scanCaption_.assign(static_cast<std::size_t>(GetWindowTextLengthW(scan_)) + 1, L'\0');
     scanCaption_.resize(static_cast<std::size_t>(
         GetWindowTextW(scan_, scanCaption_.data(), static_cast<int>(scanCaption_.size()))));
     SetTimer(dialog_, kTickTimer, static_cast<UINT>(kTickInterval.count()), nullptr);
-  } else if (!running) {
+  } else if (!ticking) {
     KillTimer(dialog_, kTickTimer);
   }
   state_ = state;
@@ -563,10 +591,28 @@ void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {
   SetWindowTextW(dialog_, title.c_str());
 }
 
+std::optional<std::string> CBrindlemoorDlg::AskRangesText(
+    std::string_view utf8Ranges,
+    const std::function<std::string(std::string_view typed)>& refusal) {
+  return AskRanges(instance_, dialog_, utf8Ranges, refusal);
+}
+
+void CBrindlemoorDlg::ShowRefresh(bool on) {
+  CheckMenuItem(GetSystemMenu(dialog_, FALSE), res::IDM_REFRESH,
+                MF_BYCOMMAND | (on ? MF_CHECKED : MF_UNCHECKED));
+  if (on) {
+    const auto interval = std::chrono::duration_cast<std::chrono::milliseconds>(kRefreshInterval);
+    SetTimer(dialog_, kRefreshTimer, static_cast<UINT>(interval.count()), nullptr);
+  } else {
+    KillTimer(dialog_, kRefreshTimer);
+  }
+}
+
 void CBrindlemoorDlg::Close() {
   // A running command ends with the window.
   presenter_.OnClose();
   KillTimer(dialog_, kTickTimer);
+  KillTimer(dialog_, kRefreshTimer);
   state_ = CommandState::kIdle;
   EndDialog(dialog_, IDCANCEL);
 }

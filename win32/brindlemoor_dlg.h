@@ -19,7 +19,9 @@ namespace brindlemoor::win32 {
 // presenter decides.
 class CBrindlemoorDlg : private WordingWindowView, private DeviceTableObserver {
  public:
-  CBrindlemoorDlg(HINSTANCE instance, int language, ExchangeTiming timing = {});
+  // `settings` keeps the address ranges and the refresh; it outlives the window.
+  CBrindlemoorDlg(HINSTANCE instance, int language, WindowSettings& settings,
+                  ExchangeTiming timing = {});
   ~CBrindlemoorDlg() override;
   CBrindlemoorDlg(const CBrindlemoorDlg&) = delete;
   CBrindlemoorDlg& operator=(const CBrindlemoorDlg&) = delete;
@@ -41,6 +43,7 @@ class CBrindlemoorDlg : private WordingWindowView, private DeviceTableObserver {
   void ApplyButtonCaptions();
   void SetupDeviceTable();
   void AddExportEntry();
+  void AddRangesEntries();
   void AddAboutEntry();
   void Subclass(HWND control);
   void OnCommand(int id, int code);
@@ -66,6 +69,10 @@ class CBrindlemoorDlg : private WordingWindowView, private DeviceTableObserver {
   void ShowMessage(std::string_view utf8Text, std::string_view utf8Detail) override;
   void ShowCommandState(CommandState state) override;
   void ShowProgress(std::string_view utf8Text) override;
+  std::optional<std::string> AskRangesText(
+      std::string_view utf8Ranges,
+      const std::function<std::string(std::string_view typed)>& refusal) override;
+  void ShowRefresh(bool on) override;
   // Ends the window, and a running command with it.
   void Close();
   std::optional<SaveChoice> AskSaveFileName(std::span<const FileFilter> filters) override;
