@@ -15,11 +15,18 @@ import json
 import os
 
 # Options every module of the collection takes (documented in the
-# brindlemoor.devices.cli fragment).
+# brindlemoor.devices.cli fragment). The command line judges them.
 CLI_ARGUMENT_SPEC = dict(
     adapter=dict(type='list', elements='str', default=[]),
+    range=dict(type='list', elements='str', default=[]),
+    broadcast=dict(type='bool', default=True),
+    rate=dict(type='int'),
+    force=dict(type='bool', default=False),
     cli_path=dict(type='path'),
 )
+
+# CLI11's last line after a usage error, which a task cannot follow.
+HELP_POINTER = 'Run with --help for more information.'
 
 # Words of a row of `apply`'s report.
 ALREADY_AS_ASKED = 'already as asked'
@@ -48,31 +55,41 @@ def not_found_message(mac):
 
 
 class BrindlemoorCli:
-    """brindlemoor-cli, as the module's `cli_path` and `adapter` options ask."""
+    """brindlemoor-cli, as the module's shared options ask."""
 
     def __init__(self, module):
         self.module = module
         self.path = module.params['cli_path'] or module.get_bin_path('brindlemoor-cli', required=True)
-        self.adapters = module.params['adapter']
 
-    def adapter_arguments(self):
-        """The module's `adapter` option as the command line's."""
+    def scan_arguments(self):
+        """Where the module's options send a scan (`adapter`, `range`,
+        `broadcast`, `rate`, `force`), as the command line's options."""
+        params = self.module.params
         arguments = []
-        for adapter in self.adapters:
+        for adapter in params['adapter']:
             arguments += ['--adapter', adapter]
+        for address_range in params['range']:
+            arguments += ['--range', address_range]
+        if not params['broadcast']:
+            arguments.append('--no-broadcast')
+        if params['rate'] is not None:
+            arguments += ['--rate', str(params['rate'])]
+        if params['force']:
+            arguments.append('--force')
         return arguments
 
     def run(self, arguments, expected=(0,)):
         """(rc, stdout, stderr); CliFailure for any other exit code than `expected`."""
         rc, stdout, stderr = self.module.run_command([self.path] + arguments)
         if rc not in expected:
-            message = stderr.strip() or stdout.strip() or '%s ended with exit code %d' % (self.path, rc)
+            said = '\n'.join(line for line in stderr.strip().splitlines() if line != HELP_POINTER)
+            message = said or stdout.strip() or '%s ended with exit code %d' % (self.path, rc)
             raise CliFailure(message, rc, stdout, stderr)
         return rc, stdout, stderr
 
     def scan(self):
         """The devices `scan --format json` lists, and what it said on stderr."""
-        rc, stdout, stderr = self.run(['scan', '--format', 'json'] + self.adapter_arguments())
+        rc, stdout, stderr = self.run(['scan', '--format', 'json'] + self.scan_arguments())
         return json.loads(stdout), stderr
 
     def apply(self, plan, dry_run=False, parallel=None, report_path=None):
@@ -87,7 +104,7 @@ class BrindlemoorCli:
         else:
             plan_path = plan
         report = report_path or os.path.join(self.module.tmpdir, 'report.json')
-        arguments = ['apply', plan_path, '--report', report] + self.adapter_arguments()
+        arguments = ['apply', plan_path, '--report', report] + self.scan_arguments()
         if dry_run:
             arguments.append('--dry-run')
         if parallel is not None:

@@ -57,6 +57,14 @@ EXAMPLES = r'''
     plan: /var/tmp/brindlemoor-plan.csv
     report: /var/tmp/brindlemoor-report.json
   register: applied
+
+- name: Apply it to the devices of eth1 and of a cell behind the plant's router
+  brindlemoor.devices.apply:
+    plan: /var/tmp/brindlemoor-plan.csv
+    adapter:
+      - eth1
+    range:
+      - 10.77.0.0/24
 '''
 
 RETURN = r'''

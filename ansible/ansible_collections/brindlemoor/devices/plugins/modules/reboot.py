@@ -13,6 +13,8 @@ description:
   - Finds the device by a scan and runs C(brindlemoor-cli reboot) on the managed
     host, to the address and through the adapter it answered from, with its MAC,
     so that only that device's answer counts.
+  - A device found through a C(range) is sent the reboot the way the managed
+    host's routes choose, as it was asked, with no C(--adapter).
   - Changed only when the device answered the reboot; the task fails, with the
     command line's words, when it did not.
   - The device is silent for a while after it restarts; scan again later.
@@ -26,7 +28,7 @@ options:
     description:
       - The device's MAC, hexadecimal digits in either case.
       - The task fails when no device, or more than one, shows it; narrow the
-        scan with C(adapter) in the second case.
+        scan with C(adapter), C(range) or C(broadcast) in the second case.
     type: str
     required: true
 attributes:
@@ -42,6 +44,13 @@ EXAMPLES = r'''
 - name: Restart a device
   brindlemoor.devices.reboot:
     mac: "02:00:00:00:00:01"
+
+- name: Restart a device behind the plant's router
+  brindlemoor.devices.reboot:
+    mac: "02:00:00:00:00:07"
+    range:
+      - 10.77.0.0/24
+    broadcast: false
 '''
 
 RETURN = r'''
@@ -56,10 +65,17 @@ live_ip:
   type: str
   sample: 198.18.1.1
 adapter:
-  description: The managed host's adapter the device was found through, and the reboot went out of.
+  description:
+    - The managed host's adapter the device was found through, and the reboot
+      went out of (the one the routes chose, for a device found through a range).
   returned: when the device was found through one
   type: dict
   sample: {"name": "eth1", "address": "198.18.0.1/16"}
+range:
+  description: The range of the option C(range) the device was found through.
+  returned: when the device was found through one
+  type: str
+  sample: 10.77.0.0/24
 '''
 
 from ansible.module_utils.basic import AnsibleModule
@@ -89,6 +105,12 @@ def main():
     arguments = ['reboot', '--target', row['live_ip'], '--mac', row['mac']]
     if row['adapter']:
         found['adapter'] = row['adapter']
+    if row['range']:
+        # Asked by unicast, the device answered the way the routes lead; its
+        # row's adapter is only where they led, not its network, so the reboot
+        # goes the routes' way too, as the window and `set --device` send it.
+        found['range'] = row['range']
+    elif row['adapter']:
         arguments += ['--adapter', row['adapter']['name']]
     if module.check_mode:
         module.exit_json(changed=True, **found)

@@ -11,7 +11,8 @@ module: scan
 short_description: List the Brindlemoor devices a jump host's networks answer from
 description:
   - Runs C(brindlemoor-cli scan --format json) on the managed host and returns its rows.
-  - Changes nothing on any device; it only broadcasts discovery requests.
+  - Changes nothing on any device; it only sends discovery requests, by
+    broadcast and to each address of the ranges asked.
 version_added: 1.0.0
 author:
   - The Brindlemoor developers (!UNKNOWN)
@@ -37,6 +38,22 @@ EXAMPLES = r'''
       - eth1
   register: plant
 
+- name: Scan the plant network and a cell behind its router
+  brindlemoor.devices.scan:
+    adapter:
+      - eth1
+    range:
+      - 10.77.0.0/24
+  register: plant_and_cell
+
+- name: Scan the cell alone, at a gentle rate
+  brindlemoor.devices.scan:
+    range:
+      - 10.77.0.0/24
+    broadcast: false
+    rate: 500
+  register: cell
+
 - name: Stop when two devices share an address, a serial number or a MAC
   ansible.builtin.assert:
     that: site.conflicts | length == 0
@@ -50,7 +67,9 @@ devices:
       C(brindlemoor-cli scan --format json) writes it.
     - C(seq), C(sn), C(sn_hex), C(dhcp), C(static_ip), C(static_ip_hex),
       C(mac), C(mac_hex), C(live_ip), C(adapter) (C(name) and C(address), or
-      null) and C(conflicts) (the values other rows share).
+      null), C(range) (the range of the option C(range) that found the device,
+      null for one that answered a broadcast) and C(conflicts) (the values other
+      rows share).
   returned: always
   type: list
   elements: dict
@@ -67,6 +86,21 @@ devices:
       adapter:
         name: eth1
         address: 198.18.0.1/16
+      range: null
+      conflicts: {}
+    - seq: "2"
+      sn: BM000002
+      sn_hex: 424d303030303032
+      dhcp: "1"
+      static_ip: 192.168.1.102
+      static_ip_hex: 3139322e3136382e312e313032
+      mac: "02:00:00:00:00:02"
+      mac_hex: 30323a30303a30303a30303a30303a3032
+      live_ip: 10.77.0.85
+      adapter:
+        name: eth0
+        address: 192.0.2.10/24
+      range: 10.77.0.0/24
       conflicts: {}
 conflicts:
   description:

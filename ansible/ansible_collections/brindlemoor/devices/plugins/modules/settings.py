@@ -33,7 +33,9 @@ options:
       - The MAC the device has now, hexadecimal digits in either case.
       - The task fails when no device, or more than one (the same MAC answering
         from several addresses or adapters), shows it; narrow the scan with
-        C(adapter) in the second case.
+        C(adapter), C(range) or C(broadcast) in the second case.
+      - A device behind a router, which no broadcast reaches, is found through
+        C(range).
     type: str
     required: true
   sn:
@@ -86,6 +88,14 @@ EXAMPLES = r'''
     new_mac: "02:1a:2b:00:00:03"
     adapter:
       - eth1
+
+- name: Give a device behind the plant's router its serial number
+  brindlemoor.devices.settings:
+    mac: "02:00:00:00:00:06"
+    sn: CELL0006
+    range:
+      - 10.77.0.0/24
+    broadcast: false
 '''
 
 RETURN = r'''
@@ -191,7 +201,7 @@ def set_arguments(record, given, row, new_mac):
 def change_mac(cli, record, given, row, new_mac):
     """Sends every value with the new MAC, then checks under the new MAC that the
     device shows them all, by a dry run of `apply` (nothing more is sent)."""
-    cli.run(set_arguments(record, given, row, new_mac) + cli.adapter_arguments())
+    cli.run(set_arguments(record, given, row, new_mac) + cli.scan_arguments())
     check = dict(record, mac=new_mac)
     # From here on the device has taken something.
     try:
