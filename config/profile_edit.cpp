@@ -76,7 +76,9 @@ std::basic_string<Char> Edit(std::basic_string_view<Char> text, std::string_view
       break;
     }
   }
-  const std::basic_string<Char> entry = Widened<Char>(std::string(key) + "=" + std::string(value));
+  std::basic_string<Char> entry = Widened<Char>(key);
+  entry += Char('=');
+  entry += Widened<Char>(value);
 
   // Where the section is, and its key.
   std::optional<std::size_t> header;
@@ -109,7 +111,9 @@ std::basic_string<Char> Edit(std::basic_string_view<Char> text, std::string_view
   if (!header) {
     for (const Line<Char>& line : lines) append(line);
     if (!lines.empty() && lines.back().end.empty()) edited += lineEnd;
-    edited += Widened<Char>("[" + std::string(section) + "]");
+    edited += Char('[');
+    edited += Widened<Char>(section);
+    edited += Char(']');
     edited += lineEnd;
     edited += entry;
     edited += lineEnd;

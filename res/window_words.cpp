@@ -43,11 +43,15 @@ void WordingWindowView::ShowRefreshFailure(const std::optional<std::string>& why
 std::optional<std::string> WordingWindowView::AskRanges(const std::vector<std::string>& ranges,
                                                         const RangeCheck& check) {
   std::string shown;
-  for (const std::string& range : ranges) shown += (shown.empty() ? "" : "\n") + range;
+  for (const std::string& range : ranges) {
+    if (!shown.empty()) shown += '\n';
+    shown += range;
+  }
   return AskRangesText(shown, [&](std::string_view typed) {
     std::string why;
     for (const UnreadRange& range : check(typed)) {
-      why += (why.empty() ? "" : "\n") + UnreadRangeWords(range);
+      if (!why.empty()) why += '\n';
+      why += UnreadRangeWords(range);
     }
     return why;
   });

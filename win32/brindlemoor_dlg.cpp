@@ -594,7 +594,7 @@ void CBrindlemoorDlg::ShowProgress(std::string_view utf8Text) {
 std::optional<std::string> CBrindlemoorDlg::AskRangesText(
     std::string_view utf8Ranges,
     const std::function<std::string(std::string_view typed)>& refusal) {
-  return AskRanges(instance_, dialog_, utf8Ranges, refusal);
+  return ShowRangesDialog(instance_, dialog_, utf8Ranges, refusal);
 }
 
 void CBrindlemoorDlg::ShowRefresh(bool on) {

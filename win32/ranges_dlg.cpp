@@ -64,7 +64,7 @@ INT_PTR CALLBACK RangesProc(HWND dialog, UINT message, WPARAM wParam, LPARAM lPa
 
 }  // namespace
 
-std::optional<std::string> AskRanges(
+std::optional<std::string> ShowRangesDialog(
     HINSTANCE instance, HWND owner, std::string_view utf8Ranges,
     const std::function<std::string(std::string_view typed)>& refusal) {
   Exchange exchange{Widen(utf8Ranges), &refusal, std::nullopt};

@@ -13,7 +13,7 @@ namespace brindlemoor::win32 {
 // `utf8Ranges` one a line. OK asks `refusal` about what was typed and, where
 // it says why some ranges cannot be asked, shows that over the dialog, which
 // stays open. What was typed, in UTF-8, or nothing for Cancel.
-std::optional<std::string> AskRanges(
+std::optional<std::string> ShowRangesDialog(
     HINSTANCE instance, HWND owner, std::string_view utf8Ranges,
     const std::function<std::string(std::string_view typed)>& refusal);
 

@@ -495,13 +495,16 @@ void CheckResources(const std::wstring& exe) {
   if (!module) return;
   CheckTemplate(module, res::kMainDialog);
   CheckTemplate(module, res::kAboutDialog);
+  CheckTemplate(module, res::kRangesDialog);
   struct Text {
     int id;
     std::string_view text;
   };
-  for (const Text& text : {Text{res::IDS_ABOUTBOX, res::kAboutMenuText},
-                           Text{res::IDP_SOCKETS_INIT_FAILED, res::kSocketsInitFailed},
-                           Text{res::IDS_EXPORT, res::kExportMenuText}}) {
+  for (const Text& text :
+       {Text{res::IDS_ABOUTBOX, res::kAboutMenuText},
+        Text{res::IDP_SOCKETS_INIT_FAILED, res::kSocketsInitFailed},
+        Text{res::IDS_EXPORT, res::kExportMenuText}, Text{res::IDS_RANGES, res::kRangesMenuText},
+        Text{res::IDS_REFRESH, res::kRefreshMenuText}}) {
     wchar_t buffer[256] = {};
     LoadStringW(module, static_cast<UINT>(text.id), buffer, 256);
     CheckText(buffer, text.text, "string " + std::to_string(text.id));
@@ -728,9 +731,9 @@ void CheckExportedRows(const Program& program, const std::string& file, bool csv
   const auto rows = static_cast<std::size_t>(program.RowCount());
   if (csv) {
     // After the byte order mark that makes Excel read it as UTF-8.
-    Check(
-        file.rfind("\xEF\xBB\xBFSEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP\r\n", 0) == 0,
-        what + ": the CSV headings");
+    Check(file.rfind("\xEF\xBB\xBFSEQ,SN,DHCP,STATIC IP,MAC,LIVE IP,ADAPTER,ADAPTER IP,RANGE\r\n",
+                     0) == 0,
+          what + ": the CSV headings");
     Check(Occurrences(file, "\r\n") == rows + 1, what + ": a CSV record for each row");
   } else {
     Check(file.rfind("[\r\n", 0) == 0, what + ": a JSON array");
@@ -1037,6 +1040,77 @@ void CheckDevices(const std::wstring& exe, const std::wstring& workDir, const st
 
 // The colour the screen shows a few pixels into a cell, once it is
 // `expected` or after a generous wait.
+// The system menu's Ranges… and Refresh every 15 s: the dialog refuses what
+// cannot be asked, config.ini keeps what it takes, the scan asks it; the
+// refresh is checked, kept, and scans again by itself, telling nothing.
+void CheckRangesAndRefresh(const std::wstring& exe, const std::wstring& workDir,
+                           const std::wstring& log) {
+  const std::wstring dir = workDir + L"\\ranges";
+  Program program(PrepareCopy(exe, workDir, L"ranges", "[System]\r\nLanguage=11\r\n"));
+  Check(program.Started(), "ranges: the window opens");
+  if (!program.Started()) return;
+  const std::wstring title = Widen(res::kRangesDialog.caption);
+  PostMessageW(program.Main(), WM_SYSCOMMAND, res::IDM_RANGES, 0);
+  HWND dialog = nullptr;
+  WaitFor([&] {
+    dialog = program.FindOwnedDialog(program.Main(), title.c_str());
+    return dialog != nullptr;
+  });
+  Check(dialog != nullptr, "ranges: the system menu's entry opens the dialog");
+  if (!dialog) return;
+  const HWND edit = GetDlgItem(dialog, res::IDC_RANGES_EDIT);
+  CheckText(TextOf(edit), "", "ranges: none at first");
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"10.77"));
+  PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  HWND box = nullptr;
+  WaitFor([&] {
+    box = program.FindOwnedDialog(dialog, nullptr);
+    return box != nullptr;
+  });
+  Check(box != nullptr, "ranges: a range that cannot be asked is told over the dialog");
+  if (box) {
+    const std::string refusal = Narrow(TextOf(GetDlgItem(box, 0xFFFF)));
+    Check(refusal.rfind("Format error！", 0) == 0 &&
+              refusal.find("10.77 is not an address range") != std::string::npos,
+          "ranges: the refusal names the range: \"" + refusal + "\"");
+    PostMessageW(GetDlgItem(box, IDOK), BM_CLICK, 0, 0);
+    WaitFor([box] { return !IsWindow(box); });
+  }
+  Check(IsWindow(dialog) != FALSE, "ranges: the dialog stays open after a refusal");
+  SendMessageW(edit, WM_SETTEXT, 0, reinterpret_cast<LPARAM>(L"198.18.1.1-198.18.1.2\r\n"));
+  PostMessageW(GetDlgItem(dialog, IDOK), BM_CLICK, 0, 0);
+  Check(WaitFor([dialog] { return !IsWindow(dialog); }), "ranges: OK takes them");
+  CheckText(Widen(ReadFile(dir + L"\\config.ini")),
+            "[System]\r\nLanguage=11\r\n[Scan]\r\nRanges=198.18.1.1-198.18.1.2\r\n",
+            "ranges: config.ini keeps them beside the language");
+
+  const int unicastsBefore = LoggedRequests(log, "DISCOVER", "198.18.1.1");
+  program.Press(res::IDC_SCAN);
+  CheckText(program.TakeMessage(), "3 device found！", "ranges: the scan's message");
+  Check(LoggedRequests(log, "DISCOVER", "198.18.1.1") == unicastsBefore + 2,
+        "ranges: each pass asked 198.18.1.1 itself");
+
+  program.SelectRow(2);
+  PostMessageW(program.Main(), WM_SYSCOMMAND, res::IDM_REFRESH, 0);
+  program.Sync();
+  // Its check mark is not looked at: under Wine, GetMenuState on the system
+  // menu of another process's window answers -1.
+  CheckText(Widen(ReadFile(dir + L"\\config.ini")),
+            "[System]\r\nLanguage=11\r\n[Scan]\r\nRanges=198.18.1.1-198.18.1.2\r\nRefresh=1\r\n",
+            "refresh: config.ini keeps it");
+  const int broadcastsBefore = LoggedRequests(log, "DISCOVER", "255.255.255.255");
+  // Its first scan comes 15 s after it was turned on.
+  bool refreshed = false;
+  for (int i = 0; i < 3 && !refreshed; ++i) {
+    refreshed = WaitFor(
+        [&] { return LoggedRequests(log, "DISCOVER", "255.255.255.255") >= broadcastsBefore + 2; });
+  }
+  Check(refreshed, "refresh: the window scans again by itself");
+  Check(program.NoBox(), "refresh: and tells nothing");
+  Check(program.RowCount() == 3 && program.SelectedRow() == 2,
+        "refresh: the rows and the selection stay");
+}
+
 COLORREF CellColour(const Program& program, int row, int column, COLORREF expected) {
   RECT cell = program.CellRect(row, column);
   MapWindowPoints(program.List(), nullptr, reinterpret_cast<POINT*>(&cell), 2);
@@ -1189,6 +1263,7 @@ int wmain(int argc, wchar_t** argv) {
   CheckResources(argv[1]);
   CheckLanguages(argv[1], argv[2]);
   CheckDevices(argv[1], argv[2], argv[3]);
+  CheckRangesAndRefresh(argv[1], argv[2], argv[3]);
   CheckConflicts(argv[1], argv[2]);
   std::printf("%d failed\n", failures);
   return failures == 0 ? 0 : 1;
