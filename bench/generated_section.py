@@ -22,6 +22,13 @@ def replace_generated_section(document, name, body):
     return True
 
 
+def replace_with_results(document, name, results_markdown):
+    """Puts a results document in the section NAME of `document`: without its
+    own title, its headings one level down."""
+    body = results_markdown.split("\n", 2)[2]
+    return replace_generated_section(document, name, body.replace("\n## ", "\n### "))
+
+
 def main():
     if len(sys.argv) != 3:
         print("usage: generated_section.py DOCUMENT NAME < BODY", file=sys.stderr)

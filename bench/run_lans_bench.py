@@ -17,7 +17,7 @@ import sys
 import time
 from pathlib import Path
 
-from generated_section import replace_generated_section
+from generated_section import replace_with_results
 from run_bench import PATTERNS, floor_of, fmt, machine, median, passes_of, run
 
 PASSES = 2
@@ -242,14 +242,6 @@ def markdown(report):
     return "\n".join(lines) + "\n"
 
 
-def show_results(document, results_markdown):
-    """Puts the results in the lans-results section of `document`
-    (docs/performance.md)."""
-    body = results_markdown.split("\n", 2)[2]  # without the document's own title
-    body = body.replace("\n## ", "\n### ")
-    replace_generated_section(document, "lans-results", body)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=Path, required=True)
@@ -302,7 +294,7 @@ def main():
     (args.output / "lans.json").write_text(json.dumps(report, indent=1) + "\n")
     results_markdown = markdown(report)
     (args.output / "lans.md").write_text(results_markdown)
-    show_results(root / "docs" / "performance.md", results_markdown)
+    replace_with_results(root / "docs" / "performance.md", "lans-results", results_markdown)
     print(f"results in {args.output}/lans.md", file=sys.stderr)
 
 

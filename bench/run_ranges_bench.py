@@ -19,7 +19,7 @@ import sys
 import time
 from pathlib import Path
 
-from generated_section import replace_generated_section
+from generated_section import replace_with_results
 from run_bench import fmt, machine, median, run
 
 PASSES = 2
@@ -204,14 +204,6 @@ def markdown(report):
     return "\n".join(lines) + "\n"
 
 
-def show_results(document, results_markdown):
-    """Puts the results in the ranges-results section of `document`
-    (docs/performance.md)."""
-    body = results_markdown.split("\n", 2)[2]  # without the document's own title
-    body = body.replace("\n## ", "\n### ")
-    replace_generated_section(document, "ranges-results", body)
-
-
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--build", type=Path, required=True)
@@ -263,7 +255,7 @@ def main():
     raw.write_text(json.dumps(report, indent=1) + "\n")
     results_markdown = markdown(report)
     (args.output / "ranges.md").write_text(results_markdown)
-    show_results(root / "docs" / "performance.md", results_markdown)
+    replace_with_results(root / "docs" / "performance.md", "ranges-results", results_markdown)
     print(f"results in {args.output}/ranges.md", file=sys.stderr)
 
 

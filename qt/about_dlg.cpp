@@ -11,11 +11,7 @@
 namespace brindlemoor::qt {
 CAboutDlg::CAboutDlg(QWidget* parent) : QDialog(parent) {
   const res::DialogTemplate& dialog = res::kAboutDialog;
-  setObjectName(QString::number(dialog.id));
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(DialogFont(dialog));
-  const res::DialogBaseUnits base = BaseUnitsOf(font());
-  setFixedSize(ToQRect(res::ToPixels({0, 0, dialog.width, dialog.height}, base)).size());
+  const res::DialogBaseUnits base = TakeTemplate(this, dialog);
 
   for (const res::ControlTemplate& control : dialog.controls) {
     const QRect rect = ToQRect(res::ToPixels(control.rect, base));

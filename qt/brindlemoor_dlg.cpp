@@ -36,14 +36,10 @@ CBrindlemoorDlg::CBrindlemoorDlg(int language, WindowSettings& settings, QWidget
       language_(language),
       presenter_(*this, std::make_unique<ExchangeCommandRunner>(kCommandWords, timing), settings) {
   const res::DialogTemplate& dialog = res::kMainDialog;
-  setObjectName(QString::number(dialog.id));
-  setWindowTitle(FromUtf8(dialog.caption));
   setWindowFlags(Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint |
                  Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint);
   setWindowIcon(QIcon(QStringLiteral(":/brindlemoor.png")));
-  setFont(DialogFont(dialog));
-  const res::DialogBaseUnits base = BaseUnitsOf(font());
-  setFixedSize(ToQRect(res::ToPixels({0, 0, dialog.width, dialog.height}, base)).size());
+  const res::DialogBaseUnits base = TakeTemplate(this, dialog);
 
   // The controls in template order, which is also the Tab order.
   for (const res::ControlTemplate& control : dialog.controls) {

@@ -7,6 +7,7 @@
 #include <QWidget>
 
 #include "presenter/window_placement.h"
+#include "qt/qt_text.h"
 
 namespace brindlemoor::qt {
 
@@ -22,6 +23,15 @@ res::DialogBaseUnits BaseUnitsOf(const QFont& font) {
   const QString sample = QString::fromLatin1(
       res::kAverageWidthSample.data(), static_cast<qsizetype>(res::kAverageWidthSample.size()));
   return {res::AverageCharWidth(metrics.horizontalAdvance(sample)), metrics.height()};
+}
+
+res::DialogBaseUnits TakeTemplate(QWidget* window, const res::DialogTemplate& dialog) {
+  window->setObjectName(QString::number(dialog.id));
+  window->setWindowTitle(FromUtf8(dialog.caption));
+  window->setFont(DialogFont(dialog));
+  const res::DialogBaseUnits base = BaseUnitsOf(window->font());
+  window->setFixedSize(ToQRect(res::ToPixels({0, 0, dialog.width, dialog.height}, base)).size());
+  return base;
 }
 
 QRect ToQRect(const PixelRect& rect) { return {rect.left, rect.top, rect.width, rect.height}; }

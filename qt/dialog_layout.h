@@ -16,6 +16,10 @@ QFont DialogFont(const res::DialogTemplate& dialog);
 // Base units measured from the font as Windows measures them.
 res::DialogBaseUnits BaseUnitsOf(const QFont& font);
 
+// Gives `window` the template's number as its object name, its caption, its
+// font and its fixed size; returns the base units its controls are laid out in.
+res::DialogBaseUnits TakeTemplate(QWidget* window, const res::DialogTemplate& dialog);
+
 QRect ToQRect(const PixelRect& rect);
 PixelRect ToPixelRect(const QRect& rect);
 

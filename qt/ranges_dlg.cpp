@@ -16,11 +16,7 @@ namespace brindlemoor::qt {
 CRangesDlg::CRangesDlg(QWidget* parent, const QString& ranges, Refusal refusal)
     : QDialog(parent), refusal_(std::move(refusal)) {
   const res::DialogTemplate& dialog = res::kRangesDialog;
-  setObjectName(QString::number(dialog.id));
-  setWindowTitle(FromUtf8(dialog.caption));
-  setFont(DialogFont(dialog));
-  const res::DialogBaseUnits base = BaseUnitsOf(font());
-  setFixedSize(ToQRect(res::ToPixels({0, 0, dialog.width, dialog.height}, base)).size());
+  const res::DialogBaseUnits base = TakeTemplate(this, dialog);
 
   for (const res::ControlTemplate& control : dialog.controls) {
     QWidget* widget = nullptr;

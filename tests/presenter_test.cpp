@@ -222,6 +222,21 @@ struct PresenterOverTwoRows {
 
 class PresenterTest : public testing::Test, protected PresenterOverTwoRows {};
 
+// The three buttons and the export, as a user presses them.
+enum class Press { kScan, kSet, kReboot, kExport };
+void PressOn(MainWindowPresenter& presenter, Press press) {
+  switch (press) {
+    case Press::kScan:
+      return presenter.OnScan();
+    case Press::kSet:
+      return presenter.OnSetConfig();
+    case Press::kReboot:
+      return presenter.OnReboot();
+    case Press::kExport:
+      return presenter.OnExport();
+  }
+}
+
 TEST_F(PresenterTest, DoubleClickLaysTheEditorOverTheCell) {
   // The list's outer corner at (11, 11) of the window, the cell at (40, 19)
   // to (180, 36) of the list, its column 140 wide.
@@ -504,7 +519,6 @@ TEST_F(PresenterTest, StopEndsTheScanWithWhatItFoundShownBeforeItsMessage) {
 }
 
 TEST(PresenterCommands, APressWhileACommandRunsAsksNothingButAScanToStop) {
-  enum class Press { kScan, kSet, kReboot, kExport };
   struct Case {
     const char* name;
     Press running;
@@ -526,23 +540,11 @@ TEST(PresenterCommands, APressWhileACommandRunsAsksNothingButAScanToStop) {
     PresenterOverTwoRows window;
     window.view.selected = 0;
     window.view.saveChoice = SaveChoice{"/nonexistent/devices.csv", 0};
-    const auto press = [&window](Press button) {
-      switch (button) {
-        case Press::kScan:
-          return window.presenter.OnScan();
-        case Press::kSet:
-          return window.presenter.OnSetConfig();
-        case Press::kReboot:
-          return window.presenter.OnReboot();
-        case Press::kExport:
-          return window.presenter.OnExport();
-      }
-    };
-    press(c.running);
+    PressOn(window.presenter, c.running);
     ASSERT_EQ(window.commands.asked.size(), 1u);
     const std::string running = window.commands.asked[0];
     window.view.calls.clear();
-    press(c.pressed);
+    PressOn(window.presenter, c.pressed);
     std::vector<std::string> asked{running};
     asked.insert(asked.end(), c.asked.begin(), c.asked.end());
     EXPECT_EQ(window.commands.asked, asked);
@@ -602,7 +604,6 @@ TEST(PresenterCommands, ProgressFiguresReachTheTitleWhileAScanRuns) {
 }
 
 TEST(PresenterCommands, ACommandPressedDuringAnEditRunsWithTheEditOnlyWhenItIsAccepted) {
-  enum class Press { kScan, kSet, kReboot };
   struct Case {
     const char* name;
     Press pressed;
@@ -653,17 +654,7 @@ TEST(PresenterCommands, ACommandPressedDuringAnEditRunsWithTheEditOnlyWhenItIsAc
     window.presenter.OnCellDoubleClick(0, c.column);
     window.view.calls.clear();
     window.view.editorText = c.typed;
-    switch (c.pressed) {
-      case Press::kScan:
-        window.presenter.OnScan();
-        break;
-      case Press::kSet:
-        window.presenter.OnSetConfig();
-        break;
-      case Press::kReboot:
-        window.presenter.OnReboot();
-        break;
-    }
+    PressOn(window.presenter, c.pressed);
     EXPECT_EQ(window.commands.asked, c.asked);
     EXPECT_EQ(window.view.calls, c.calls);
   }
@@ -1007,7 +998,6 @@ TEST_F(PresenterTest, ARefreshThatCannotUseTheNetworkSaysSoInTheTitle) {
 
 // The user's commands never wait behind a refresh: each ends it and runs.
 TEST(PresenterRefresh, ACommandTheUserStartsEndsTheRefreshFirst) {
-  enum class Press { kScan, kSet, kReboot, kExport };
   struct Case {
     Press pressed;
     std::string asked;  // after the refresh's "scan" and "released"
@@ -1029,20 +1019,7 @@ TEST(PresenterRefresh, ACommandTheUserStartsEndsTheRefreshFirst) {
     window.presenter.OnToggleRefresh();
     window.presenter.OnRefreshTimer();
     window.view.calls.clear();
-    switch (c.pressed) {
-      case Press::kScan:
-        window.presenter.OnScan();
-        break;
-      case Press::kSet:
-        window.presenter.OnSetConfig();
-        break;
-      case Press::kReboot:
-        window.presenter.OnReboot();
-        break;
-      case Press::kExport:
-        window.presenter.OnExport();
-        break;
-    }
+    PressOn(window.presenter, c.pressed);
     std::vector<std::string> asked{"scan", "released"};
     if (!c.asked.empty()) asked.push_back(c.asked);
     EXPECT_EQ(window.commands.asked, asked);
