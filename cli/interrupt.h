@@ -1,5 +1,7 @@
 #pragma once
 
+#include <chrono>
+
 namespace brindlemoor::cli {
 
 // From now on Ctrl+C (SIGINT and SIGTERM; on Windows also Ctrl+Break and
@@ -10,5 +12,9 @@ void CatchInterrupts();
 
 // Whether a stop has been asked for. Safe to ask from any thread.
 bool Interrupted();
+
+// Waits until `until`, or only until a stop is asked for, once
+// CatchInterrupts() has been called.
+void WaitUnlessInterrupted(std::chrono::steady_clock::time_point until);
 
 }  // namespace brindlemoor::cli
