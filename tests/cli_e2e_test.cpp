@@ -1173,6 +1173,8 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
       {SetCommand(), reason},
       {{"reboot", "--target", kFirstDeviceText}, reason},
       {{"--help"}, reason},
+      // The watch ends at its first line.
+      {{"watch", "--interval", "1"}, reason},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
