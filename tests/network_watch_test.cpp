@@ -91,7 +91,7 @@ std::string KindText(ConflictKind kind) {
 // "changed 02:00:00:00:00:01@198.18.1.1 sn AB000001 > AB000009", and so on.
 std::string Described(const WatchEvent& event) {
   std::string devices;
-  for (const auto& device : event.devices) devices += " " + Named(device);
+  for (const auto& device : event.devices) devices.append(" ").append(Named(device));
   switch (event.kind) {
     case WatchEventKind::kAppeared:
       return "appeared" + devices;
