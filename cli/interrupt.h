@@ -6,8 +6,9 @@ namespace brindlemoor::cli {
 
 // From now on Ctrl+C (SIGINT and SIGTERM; on Windows also Ctrl+Break and
 // closing the console) asks the running command to stop: it sends nothing
-// more, tells what it got so far and ends with kExitInterrupted. A second one
-// ends the program at once.
+// more, tells what it got so far and ends (scan and apply with
+// kExitInterrupted; watch, whose normal end it is, with kExitSuccess). A
+// second one ends the program at once, with kExitInterrupted.
 void CatchInterrupts();
 
 // Whether a stop has been asked for. Safe to ask from any thread.
