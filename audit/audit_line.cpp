@@ -6,7 +6,7 @@
 #include <nlohmann/json.hpp>
 
 #include "format/device_text_json.h"
-#include "text/control_characters.h"
+#include "format/json_line.h"
 
 namespace brindlemoor {
 namespace {
@@ -78,12 +78,6 @@ Json LineJson(const AuditStamp& stamp, std::string_view event, const ChangeFacts
   return line;
 }
 
-// One line whatever the texts hold: bytes that are no UTF-8 (a user or
-// adapter name) show as U+FFFD, control characters as escapes.
-std::string Serialized(const Json& line) {
-  return EscapeDelAndC1(line.dump(-1, ' ', false, Json::error_handler_t::replace)) + '\n';
-}
-
 }  // namespace
 
 std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
@@ -101,7 +95,7 @@ std::string UtcTimestamp(std::chrono::system_clock::time_point time) {
 }
 
 std::string FormatIntentLine(const AuditStamp& stamp, const ChangeFacts& facts) {
-  return Serialized(LineJson(stamp, "intent", facts));
+  return JsonLine(LineJson(stamp, "intent", facts));
 }
 
 std::string FormatOutcomeLine(const AuditStamp& stamp, const ChangeFacts& facts,
@@ -109,7 +103,7 @@ std::string FormatOutcomeLine(const AuditStamp& stamp, const ChangeFacts& facts,
   Json line = LineJson(stamp, "outcome", facts);
   line["status"] = StatusWord(result.status);
   line["detail"] = result.detail;
-  return Serialized(line);
+  return JsonLine(line);
 }
 
 }  // namespace brindlemoor

@@ -1,6 +1,8 @@
 #include "cli/cli_commands.h"
 
 #include <algorithm>
+#include <chrono>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -15,7 +17,9 @@
 #include "cli/interrupt.h"
 #include "cli/pass_timing.h"
 #include "cli/progress_bar.h"
+#include "cli/shell_command.h"
 #include "cli/stream_notifier.h"
+#include "cli/watch_line.h"
 #include "exchange/device_commands.h"
 #include "exchange/exchange_observer.h"
 #include "exchange/target_address.h"
@@ -34,6 +38,7 @@
 #include "res/row_words.h"
 #include "table/cell_argument.h"
 #include "table/device_table.h"
+#include "watch/network_watch.h"
 
 namespace brindlemoor::cli {
 namespace {
@@ -311,6 +316,65 @@ int RunScan(const ScanArguments& arguments, std::ostream& out, std::ostream& err
   if (const std::string conflicts = ConflictSummary(ConflictTallyOf(table)); !conflicts.empty())
     err << conflicts << '\n';
   return ExitCodeOf(outcome.status);
+}
+
+namespace {
+
+// Runs `command` for an event, with the event's line on its stdin as stdout
+// gets it; a failure is told and the watch goes on.
+void RunEventCommand(const std::string& command, WatchEventKind kind, std::string_view line,
+                     std::ostream& err) {
+  const ShellCommandEnd end = RunShellCommand(command, WithLineEnds(line));
+  if (end.Succeeded()) return;
+  const std::string_view event = EventName(kind);
+  switch (end.how) {
+    case ShellCommandEnd::How::kExited:
+      err << messages::EventCommandExited(event, end.code);
+      break;
+    case ShellCommandEnd::How::kSignalled:
+      err << messages::EventCommandSignalled(event, end.code);
+      break;
+    case ShellCommandEnd::How::kNotStarted:
+      err << messages::EventCommandNotStarted(event, std::strerror(end.code));
+      break;
+  }
+  err << std::endl;
+}
+
+}  // namespace
+
+int RunWatch(const WatchArguments& arguments, std::ostream& out, std::ostream& err) {
+  const auto adapters = ReadScanAdapters(arguments.adapters, err);
+  auto reach = ReadReach(arguments.reach, err);
+  if (!adapters || !reach) return kExitUsage;
+  DeviceTable table;
+  StreamNotifier notifier(err);
+  DeviceCommands commands(table, notifier, kCommandWords, arguments.timing);
+  commands.ChooseAdapters(*adapters);
+  commands.Reach(std::move(*reach));
+  InterruptWatcher watcher(nullptr, table);
+  commands.Observe(&watcher);
+  NetworkWatch watch;
+  const auto interval =
+      std::chrono::duration_cast<std::chrono::steady_clock::duration>(arguments.interval);
+  std::string troubles;  // what the scan before said went wrong besides
+  for (auto start = std::chrono::steady_clock::now();;) {
+    const CommandOutcome outcome = commands.Scan();
+    // Devices a scan cut short did not ask would pass for gone.
+    if (Interrupted()) return kExitSuccess;
+    // Said when it changes, not at every scan.
+    if (outcome.detail != troubles && !outcome.detail.empty()) err << outcome.detail << std::endl;
+    troubles = outcome.detail;
+    const auto scanned = std::chrono::system_clock::now();
+    for (const WatchEvent& event : watch.Scanned(outcome, table)) {
+      const std::string line = WatchLine(event, scanned);
+      if (!(out << line << std::flush)) return kExitFailure;
+      if (arguments.command) RunEventCommand(*arguments.command, event.kind, line, err);
+    }
+    start = std::max(start + interval, std::chrono::steady_clock::now());
+    WaitUnlessInterrupted(start);
+    if (Interrupted()) return kExitSuccess;
+  }
 }
 
 int RunAdapters(std::ostream& out, std::ostream& err) {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <chrono>
 #include <cstddef>
 #include <optional>
 #include <ostream>
@@ -81,6 +82,14 @@ struct ApplyArguments {
   ExchangeTiming timing;  // as for ScanArguments; each settings request waits its silence too
 };
 
+struct WatchArguments {
+  std::chrono::duration<double> interval{15};  // from the start of one scan to the next
+  std::optional<std::string> command;          // run through the shell for each event
+  std::vector<std::string> adapters;           // as for ScanArguments
+  ReachArguments reach;                        // as for ScanArguments
+  ExchangeTiming timing;                       // as for ScanArguments
+};
+
 // Each command runs one exchange: results go to `out`, messages to `err`.
 // Each returns the exit code. A scan with `showPassTimes` also tells on `err`
 // how long each discovery pass took; one that asks ranges shows its progress
@@ -93,6 +102,13 @@ int RunReboot(const RebootArguments& arguments, std::ostream& out, std::ostream&
 // when Interrupted() says so: a scan then lists nothing, an apply reports
 // what it did so far.
 int RunApply(const ApplyArguments& arguments, std::ostream& out, std::ostream& err);
+// Scans every `interval` (at once after a scan that took longer) until
+// Interrupted() says so, and writes each event NetworkWatch tells as one
+// line (WatchLine) to `out`, at once; `command` gets each line on its stdin,
+// and one that fails is told on `err`. A scan Ctrl+C stops tells nothing.
+// Returns kExitSuccess once stopped, kExitFailure when `out` cannot be
+// written.
+int RunWatch(const WatchArguments& arguments, std::ostream& out, std::ostream& err);
 // Lists the computer's IPv4 adapters.
 int RunAdapters(std::ostream& out, std::ostream& err);
 

@@ -1,6 +1,8 @@
 #include <algorithm>
 #include <charconv>
+#include <cmath>
 #include <chrono>
+#include <csignal>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -98,7 +100,8 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   std::string silenceMs = "1000";
   app.add_option("--silence-ms", silenceMs)->group("");
   app.footer(
-      "Exit status: 0 done, 1 the device failed or did not answer, or the network could not be "
+      "Exit status: 0 done (watch: ended by Ctrl+C), 1 the device failed or did not answer, or the "
+      "network could not be "
       "used, or the output could not be written, 2 command line or value refused (nothing sent), "
       "130 scan or apply stopped by Ctrl+C.");
 
@@ -196,6 +199,29 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   addAdapterOption(apply, applyArguments.adapters, "instead of every one that can broadcast");
   addReachOptions(apply, applyArguments.reach);
 
+  auto* watch = app.add_subcommand(
+      "watch",
+      "Scan again and again and write one JSON line per change seen (a device appeared, changed "
+      "or gone, a conflict started or ended, a scan failed) until Ctrl+C");
+  WatchArguments watchArguments;
+  double interval = 15;
+  watch
+      ->add_option("--interval", interval,
+                   "Seconds from the start of one scan to the next (a scan that takes longer is "
+                   "followed at once)")
+      ->check(CLI::Range(1.0, 86400.0))
+      ->capture_default_str()
+      ->type_name("SECONDS");
+  std::string eventCommand;
+  auto* eventCommandOption = watch
+                                 ->add_option("--exec", eventCommand,
+                                              "Run this command through the shell for each event, "
+                                              "with the event's line on its standard "
+                                              "input")
+                                 ->type_name("CMD");
+  addAdapterOption(watch, watchArguments.adapters, "instead of every one that can broadcast");
+  addReachOptions(watch, watchArguments.reach);
+
   app.add_subcommand("adapters", "List the computer's IPv4 adapters and which ones a scan uses");
 
 #ifdef _WIN32
@@ -235,6 +261,13 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
     return kExitUsage;
   }
 
+  // CLI11's range lets NaN through, which compares with nothing.
+  if (std::isnan(interval)) {
+    err << "--interval: must be 1 to 86400 (seconds), not " << interval << "\n"
+        << "Run with --help for more information.\n";
+    return kExitUsage;
+  }
+
   std::optional<brindlemoor::AuditLog> auditLog;
   if (!noAuditLog && (set->parsed() || reboot->parsed() || apply->parsed())) {
     brindlemoor::AuditLineSink sink;
@@ -262,9 +295,10 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   setArguments.timing = timing;
   rebootArguments.timing = timing;
   applyArguments.timing = timing;
+  watchArguments.timing = timing;
 
-  // Ctrl+C stops these two with what they have; the others end as usual.
-  if (scan->parsed() || apply->parsed()) CatchInterrupts();
+  // Ctrl+C stops these with what they have; the others end as usual.
+  if (scan->parsed() || apply->parsed() || watch->parsed()) CatchInterrupts();
   if (scan->parsed()) {
     scanArguments.format = formats.at(formatName);
     scanArguments.toConsole = surroundings.stdoutIsConsole;
@@ -285,6 +319,16 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   if (apply->parsed()) {
     if (reportOption->count() > 0) applyArguments.reportPath = reportPath;
     return RunApply(applyArguments, out, err);
+  }
+  if (watch->parsed()) {
+#ifndef _WIN32
+    // A reader of stdout that went away, or a command that stops reading its
+    // event, is a failed write the watch sees, not a signal that ends it.
+    signal(SIGPIPE, SIG_IGN);
+#endif
+    watchArguments.interval = std::chrono::duration<double>(interval);
+    if (eventCommandOption->count() > 0) watchArguments.command = eventCommand;
+    return RunWatch(watchArguments, out, err);
   }
   return RunAdapters(out, err);
 }

@@ -215,7 +215,13 @@ UdpSocket& UdpSocket::operator=(UdpSocket&& other) noexcept {
 
 bool UdpSocket::Open() {
   Close();
+#ifdef SOCK_CLOEXEC
+  // A program started meanwhile (a watch's command, a test's tool) must not
+  // keep the port bound after this socket is closed.
+  handle_ = static_cast<NativeSocket>(socket(AF_INET, SOCK_DGRAM | SOCK_CLOEXEC, IPPROTO_UDP));
+#else
   handle_ = static_cast<NativeSocket>(socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP));
+#endif
   return IsOpen();
 }
 

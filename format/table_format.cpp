@@ -8,7 +8,7 @@
 
 #include <nlohmann/json.hpp>
 
-#include "format/device_text_json.h"
+#include "format/row_json.h"
 #include "protocol/ipv4_text.h"
 #include "table/conflict_keys.h"
 #include "table/device_columns.h"
@@ -32,11 +32,6 @@ Line Headings() {
 }
 constexpr std::array<std::string_view, kDeviceColumnCount> kJsonKeys = {
     "seq", "sn", "dhcp", "static_ip", "mac", "live_ip"};
-// The texts a device sends, whose exact bytes JSON carries in hex as well:
-// decoding shows bytes code page 936 does not define as U+FFFD.
-bool HasHexKey(int column) {
-  return column == kColumnSerialNumber || column == kColumnStaticIp || column == kColumnMac;
-}
 
 Line RowAsShown(const DeviceTable& table, std::size_t row, OutputFormat format) {
   Line line;
@@ -55,8 +50,7 @@ struct AdapterTexts {
 AdapterTexts AdapterOf(const DeviceTable& table, std::size_t row) {
   const NetworkAdapter* adapter = table.AdapterOf(row);
   if (!adapter) return {};
-  return {adapter->name,
-          FormatIpv4(adapter->address) + "/" + std::to_string(adapter->prefixLength)};
+  return {adapter->name, AdapterAddressText(*adapter)};
 }
 
 // Shown cells hold no CR or LF, so only a comma or a quote needs quoting, and
@@ -140,20 +134,6 @@ namespace {
 // kJsonConflictRows are named; "others" counts them all.
 constexpr std::size_t kJsonConflictRows = 100;
 
-std::string_view ConflictKey(ConflictKind kind) {
-  switch (kind) {
-    case ConflictKind::kStaticAddress:
-      return kJsonKeys[kColumnStaticIp];
-    case ConflictKind::kLiveAddress:
-      return kJsonKeys[kColumnLiveIp];
-    case ConflictKind::kMac:
-      return kJsonKeys[kColumnMac];
-    case ConflictKind::kSerialNumber:
-      break;
-  }
-  return kJsonKeys[kColumnSerialNumber];
-}
-
 nlohmann::ordered_json ConflictsOf(const DeviceTable& table, std::size_t row) {
   auto conflicts = nlohmann::ordered_json::object();
   const ConflictIndex& index = table.Conflicts();
@@ -163,8 +143,8 @@ nlohmann::ordered_json ConflictsOf(const DeviceTable& table, std::size_t row) {
     for (const std::size_t other : index.OthersSharing(row, kind, kJsonConflictRows)) {
       rows.push_back(Cp936ToUtf8(table.Cell(other, kColumnSequence)));
     }
-    conflicts[std::string(ConflictKey(kind))] = {{"others", index.SharingCount(row, kind) - 1},
-                                                 {"rows", std::move(rows)}};
+    conflicts[std::string(JsonKeyOf(ColumnOf(kind)))] = {
+        {"others", index.SharingCount(row, kind) - 1}, {"rows", std::move(rows)}};
   }
   return conflicts;
 }
@@ -173,25 +153,19 @@ nlohmann::ordered_json ConflictsOf(const DeviceTable& table, std::size_t row) {
 
 std::string_view JsonKeyOf(int column) { return kJsonKeys[static_cast<std::size_t>(column)]; }
 
+std::string AdapterAddressText(const NetworkAdapter& adapter) {
+  return FormatIpv4(adapter.address) + "/" + std::to_string(adapter.prefixLength);
+}
+
 std::string FormatTableJson(const DeviceTable& table) {
-  // Ordered, so that the keys come in the order of the columns.
   auto devices = nlohmann::ordered_json::array();
   for (std::size_t row = 0; row < table.RowCount(); ++row) {
-    const Line line = RowAsShown(table, row, OutputFormat::kJson);
-    nlohmann::ordered_json device;
-    for (int column = 0; column < kDeviceColumnCount; ++column) {
-      if (HasHexKey(column)) {
-        PutDeviceText(device, kJsonKeys[column], table.Cell(row, column));
-      } else {
-        device[std::string(kJsonKeys[column])] = line[column];
-      }
-    }
-    const AdapterTexts adapter = AdapterOf(table, row);
-    device["adapter"] = adapter.name.empty() ? nlohmann::ordered_json()
-                                             : nlohmann::ordered_json{{"name", adapter.name},
-                                                                      {"address", adapter.address}};
-    const std::string_view range = table.RangeOf(row);
-    device["range"] = range.empty() ? nlohmann::ordered_json() : nlohmann::ordered_json(range);
+    nlohmann::ordered_json device{
+        {std::string(kJsonKeys[kColumnSequence]),
+         ShownCell(table.Cell(row, kColumnSequence), OutputFormat::kJson)}};
+    nlohmann::ordered_json own =
+        RowJson(table.RowAt(row), table.AdapterOf(row), table.RangeOf(row));
+    for (auto& [key, value] : own.items()) device[key] = std::move(value);
     device["conflicts"] = ConflictsOf(table, row);
     devices.push_back(std::move(device));
   }

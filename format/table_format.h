@@ -48,6 +48,10 @@ std::string FormatTableJson(const DeviceTable& table);
 std::string_view JsonKeyOf(int column);
 inline constexpr std::string_view kJsonHexKeySuffix = "_hex";
 
+// An adapter's "address/prefix" ("198.18.64.1/18"), as CSV and JSON show the
+// adapter a row was found through.
+std::string AdapterAddressText(const NetworkAdapter& adapter);
+
 std::string FormatTable(const DeviceTable& table, OutputFormat format);
 
 // How many values rows share: in all, and of each kind that any are, by the

@@ -49,11 +49,7 @@ void BackgroundCommand::OnReply(std::chrono::steady_clock::time_point arrived) {
 void BackgroundCommand::OnRowsAppended(std::size_t first, std::size_t count) {
   std::vector<RowCopy> rows;
   rows.reserve(count);
-  for (std::size_t row = first; row < first + count; ++row) {
-    const NetworkAdapter* adapter = table_.AdapterOf(row);
-    rows.push_back({table_.RowAt(row), adapter ? std::optional(*adapter) : std::nullopt,
-                    std::string(table_.RangeOf(row))});
-  }
+  for (std::size_t row = first; row < first + count; ++row) rows.push_back(table_.CopyOfRow(row));
   rowsAdded_ += count;
   const std::lock_guard lock(mutex_);
   pending_.rows.insert(pending_.rows.end(), std::make_move_iterator(rows.begin()),

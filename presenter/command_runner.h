@@ -46,11 +46,7 @@ class RunningCommand {
   // with its outcome.
   virtual void Stop() = 0;
 
-  struct RowCopy {
-    DeviceTable::Row cells;
-    std::optional<NetworkAdapter> adapter;
-    std::string range;  // empty for none
-  };
+  using RowCopy = DeviceTable::RowCopy;
   // What happened since the last Take(), in order.
   struct Update {
     bool cleared = false;                   // the command emptied its list: before `rows`

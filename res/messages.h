@@ -334,4 +334,18 @@ inline std::string SeveralAnsweredAfter(std::size_t devices) {
   return std::to_string(devices) + " devices answered the scan after with this MAC";
 }
 
+// A command `watch --exec` ran for an event ("gone") that did not succeed.
+inline std::string EventCommandExited(std::string_view event, int status) {
+  return "--exec: the command for the " + std::string(event) + " event exited with status " +
+         std::to_string(status);
+}
+inline std::string EventCommandSignalled(std::string_view event, int signal) {
+  return "--exec: the command for the " + std::string(event) + " event was ended by signal " +
+         std::to_string(signal);
+}
+inline std::string EventCommandNotStarted(std::string_view event, std::string_view why) {
+  return "--exec: the command for the " + std::string(event) +
+         " event could not be started: " + std::string(why);
+}
+
 }  // namespace brindlemoor::messages

@@ -99,6 +99,11 @@ const NetworkAdapter* DeviceTable::AdapterOf(std::size_t row) const {
 
 std::string_view DeviceTable::RangeOf(std::size_t row) const { return ranges_[rowRanges_.at(row)]; }
 
+DeviceTable::RowCopy DeviceTable::CopyOfRow(std::size_t row) const {
+  const NetworkAdapter* adapter = AdapterOf(row);
+  return {RowAt(row), adapter ? std::optional(*adapter) : std::nullopt, std::string(RangeOf(row))};
+}
+
 std::bitset<kDeviceColumnCount> DeviceTable::ConflictingCells(std::size_t row) const {
   std::bitset<kDeviceColumnCount> cells;
   for (const ConflictKind kind : kConflictKinds) {

@@ -85,6 +85,15 @@ class DeviceTable {
   // for its device. Returns 1 when a row was added, else 0.
   int AddRowCopy(Row cells, const NetworkAdapter* adapter, std::string_view range = {});
 
+  // A row with the adapter and range it was found through, kept apart from
+  // the table: for another table, or beyond the table's next Clear().
+  struct RowCopy {
+    Row cells;
+    std::optional<NetworkAdapter> adapter;  // none for a row found through none
+    std::string range;                      // empty for none
+  };
+  RowCopy CopyOfRow(std::size_t row) const;
+
   // Makes room for `rows` rows at once, so that appending up to that many
   // never stops to move the table's storage: for tens of thousands of rows
   // that takes long enough to stall a window. Clear() keeps the room.

@@ -1008,6 +1008,9 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSendNothing) {
       {"reboot"},
       {"reboot", "--mac", "00:11:22:33:44:55"},
       {"scan", "reboot", "--target", kFirstDeviceText},
+      {"watch", "--interval", "0.5"},
+      {"watch", "--interval", "nan"},
+      {"watch", "--no-broadcast"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
@@ -1020,15 +1023,17 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSendNothing) {
 }
 
 TEST_F(CliTest, HelpExitsWithZero) {
-  const std::vector<std::string> cases[] = {
-      {"--help"}, {"-h"}, {"scan", "--help"}, {"set", "--help"}, {"reboot", "-h"}};
+  const std::vector<std::string> cases[] = {{"--help"},         {"-h"},
+                                            {"scan", "--help"}, {"set", "--help"},
+                                            {"reboot", "-h"},   {"watch", "--help"}};
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
     const ProcessResult result = RunCli(arguments);
     EXPECT_EQ(result.exitCode, 0);
     EXPECT_NE(result.out.find("Usage: brindlemoor-cli"), std::string::npos) << result.out;
     // What each exit status means, as the other tests find it.
-    EXPECT_NE(result.out.find("Exit status: 0 done, 1 the device failed or did not answer, or the "
+    EXPECT_NE(result.out.find("Exit status: 0 done (watch: ended by Ctrl+C), 1 the device failed "
+                              "or did not answer, or the "
                               "network could not be used, or the output could not be written, 2 "
                               "command line or value refused (nothing sent), 130 scan or apply "
                               "stopped by Ctrl+C.\n"),
@@ -1168,6 +1173,8 @@ TEST_F(CliTest, OutputThatCannotBeWrittenFailsWithTheReason) {
       {SetCommand(), reason},
       {{"reboot", "--target", kFirstDeviceText}, reason},
       {{"--help"}, reason},
+      // The watch ends at its first line.
+      {{"watch", "--interval", "1"}, reason},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::PrintToString(c.arguments));
@@ -1597,6 +1604,243 @@ TEST_F(CliInterruptTest, ScanListsNothingAndSaysItWasInterrupted) {
   EXPECT_EQ(result.out, "");
   EXPECT_EQ(result.err, std::string(messages::kScanInterrupted) + "\n");
   EXPECT_EQ(Requests().size(), 1u);
+}
+
+// --- watch ---
+
+// The watch runs until Ctrl+C: every case ends it so, which only the tool
+// itself can be sent.
+class CliWatchTest : public CliTest {
+ protected:
+  using Written = std::vector<std::string>;
+
+  // The whole lines the watch has written so far.
+  Written LinesSoFar() const {
+    const std::string text = tests::ReadAll(OutPath());
+    return Lines(text.substr(0, text.rfind('\n') + 1));
+  }
+
+  // Waits until the lines written so far satisfy `holds`; false, failing the
+  // test, when they still do not after half a minute.
+  bool AwaitLines(const std::function<bool(const Written&)>& holds) const {
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+    while (!holds(LinesSoFar())) {
+      if (std::chrono::steady_clock::now() > deadline) {
+        ADD_FAILURE() << "the watch wrote only:\n" << tests::ReadAll(OutPath());
+        return false;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    return true;
+  }
+  bool AwaitLineCount(std::size_t count) const {
+    return AwaitLines([count](const Written& lines) { return lines.size() >= count; });
+  }
+
+  // Runs `watch` with `arguments`, its stdout into a file; `drive` runs on
+  // another thread meanwhile, and once it returns the watch gets SIGINT. The
+  // result's `out` is what the file holds then.
+  ProcessResult RunWatch(std::vector<std::string> arguments, const std::function<void()>& drive,
+                         bool protocolSilence = false) {
+    arguments.insert(arguments.begin(), "watch");
+    std::ofstream(OutPath()).flush();
+    std::atomic<int> pid{0};
+    std::atomic<bool> ended{false};
+    std::thread driver([&] {
+      while (pid == 0) {
+        if (ended) return;
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+      }
+      drive();
+      if (!ended) kill(pid, SIGINT);
+    });
+    const auto started = [&](int id) { pid = id; };
+    ProcessResult result =
+        protocolSilence ? tests::RunCliWithProtocolSilence(std::move(arguments), started, OutPath())
+                        : tests::RunCli(std::move(arguments), OutPath(), started);
+    ended = true;
+    driver.join();
+    result.out = tests::ReadAll(OutPath());
+    return result;
+  }
+
+  // The line with its "time" checked and taken out.
+  static nlohmann::ordered_json Untimed(const std::string& line) {
+    auto event = nlohmann::ordered_json::parse(line);
+    EXPECT_THAT(event.value("time", ""),
+                testing::MatchesRegex("[0-9]{4}-[0-9]{2}-[0-9]{2}T[0-9]{2}:[0-9]{2}:[0-9]{2}"
+                                      "\\.[0-9]{3}Z"));
+    event.erase("time");
+    return event;
+  }
+
+  std::string OutPath() const { return (dir_.path() / "out.jsonl").string(); }
+
+  tests::TempDir dir_;
+};
+
+// What the first two simulated devices are shown as, but for the serial
+// number and DHCP mode of the first.
+nlohmann::ordered_json FirstDevice(const std::string& sn = "BM000001",
+                                   const std::string& snHex = "424d303030303031",
+                                   const std::string& dhcp = "0") {
+  return {{"sn", sn},
+          {"sn_hex", snHex},
+          {"dhcp", dhcp},
+          {"static_ip", "192.168.1.101"},
+          {"static_ip_hex", "3139322e3136382e312e313031"},
+          {"mac", "02:00:00:00:00:01"},
+          {"mac_hex", "30323a30303a30303a30303a30303a3031"},
+          {"live_ip", "198.18.1.1"},
+          {"adapter", {{"name", "v0"}, {"address", "198.18.0.1/16"}}},
+          {"range", nullptr}};
+}
+const nlohmann::ordered_json kSecondDevice{
+    {"sn", "BM000002"},
+    {"sn_hex", "424d303030303032"},
+    {"dhcp", "1"},
+    {"static_ip", "192.168.1.102"},
+    {"static_ip_hex", "3139322e3136382e312e313032"},
+    {"mac", "02:00:00:00:00:02"},
+    {"mac_hex", "30323a30303a30303a30303a30303a3032"},
+    {"live_ip", "198.18.1.2"},
+    {"adapter", {{"name", "v0"}, {"address", "198.18.0.1/16"}}},
+    {"range", nullptr}};
+
+// Two devices appear; then the first takes other settings and the second
+// falls silent: the first changed, the second gone two scans later.
+TEST_F(CliWatchTest, TellsDevicesAppearingChangingAndGoneUntilInterrupted) {
+  SKIP_UNDER_A_RUNNER();
+  StartDevices(2);
+  const ProcessResult result = RunWatch({"--interval", "1"}, [&] {
+    if (!AwaitLineCount(2)) return;
+    auto changed = sim::MakeDevices(1, kFirstDeviceAddress);
+    changed[0].settings.serialNumber = "BM000009";
+    changed[0].settings.dhcpMode = 1;
+    StartDevices(changed);
+    AwaitLineCount(4);
+  });
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_FALSE(result.killed);
+  EXPECT_EQ(result.err, "");
+  const auto lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 4u) << result.out;
+  EXPECT_EQ(Untimed(lines[0]),
+            nlohmann::ordered_json({{"event", "appeared"}, {"device", FirstDevice()}}));
+  EXPECT_EQ(Untimed(lines[1]),
+            nlohmann::ordered_json({{"event", "appeared"}, {"device", kSecondDevice}}));
+  EXPECT_EQ(Untimed(lines[2]),
+            nlohmann::ordered_json({{"event", "changed"},
+                                    {"device", FirstDevice("BM000009", "424d303030303039", "1")},
+                                    {"changes",
+                                     {{"sn", {{"before", "BM000001"}, {"after", "BM000009"}}},
+                                      {"dhcp", {{"before", "0"}, {"after", "1"}}}}}}));
+  EXPECT_EQ(Untimed(lines[3]),
+            nlohmann::ordered_json({{"event", "gone"}, {"device", kSecondDevice}}));
+}
+
+// Each event's command gets the event's line, as stdout has it, on its
+// stdin; one that fails is told with how it ended, and the watch goes on.
+TEST_F(CliWatchTest, RunsTheCommandOfEachEventWithItsLineOnStdin) {
+  SKIP_UNDER_A_RUNNER();
+  const std::string received = (dir_.path() / "received.jsonl").string();
+  const struct {
+    std::string command;
+    std::string err;
+  } cases[] = {
+      {"cat >> '" + received + "'", ""},
+      {"cat > /dev/null; exit 3",
+       "--exec: the command for the appeared event exited with status 3\n"
+       "--exec: the command for the appeared event exited with status 3\n"
+       "--exec: the command for the gone event exited with status 3\n"},
+      {"kill -KILL $$",
+       "--exec: the command for the appeared event was ended by signal 9\n"
+       "--exec: the command for the appeared event was ended by signal 9\n"
+       "--exec: the command for the gone event was ended by signal 9\n"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.command);
+    std::filesystem::remove(received);
+    StartDevices(2);
+    const ProcessResult result = RunWatch({"--interval", "1", "--exec", c.command}, [&] {
+      if (!AwaitLineCount(2)) return;
+      StartDevices(sim::MakeDevices(1, kFirstDeviceAddress));
+      AwaitLineCount(3);
+    });
+    EXPECT_EQ(result.exitCode, 0) << result.err;
+    EXPECT_EQ(result.err, c.err);
+    const auto lines = Lines(result.out);
+    ASSERT_EQ(lines.size(), 3u) << result.out;
+    EXPECT_EQ(Untimed(lines[2])["event"], "gone");
+    if (c.err.empty()) {
+      EXPECT_EQ(tests::ReadAll(received), result.out);
+    }
+  }
+}
+
+// A scan that cannot use the network is an event of its own, which changes
+// nothing; the watch scans on and finds the devices once it can.
+TEST_F(CliWatchTest, TellsScansThatCouldNotUseTheNetworkAndGoesOn) {
+  SKIP_UNDER_A_RUNNER();
+  StartDevices(1);
+  UdpSocket blocker;  // another program on the tool's port
+  ASSERT_TRUE(blocker.Open() && blocker.Bind({0, 8011})) << LastSocketError();
+  const ProcessResult result = RunWatch({"--interval", "1"}, [&] {
+    if (!AwaitLineCount(2)) return;
+    blocker.Close();
+    AwaitLines([](const Written& lines) {
+      return !lines.empty() && Untimed(lines.back())["event"] == "appeared";
+    });
+  });
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto lines = Lines(result.out);
+  ASSERT_GE(lines.size(), 3u) << result.out;
+  for (std::size_t i = 0; i + 1 < lines.size(); ++i) {
+    EXPECT_EQ(Untimed(lines[i]),
+              nlohmann::ordered_json({{"event", "scan_failed"},
+                                      {"reason",
+                                       "Cannot listen on UDP port 8011: Address already in use "
+                                       "through v0 (198.18.0.1/16)"}}));
+  }
+  EXPECT_EQ(Untimed(lines.back()),
+            nlohmann::ordered_json({{"event", "appeared"}, {"device", FirstDevice()}}));
+}
+
+// Ctrl+C ends the wait between scans at once, however long it was to be.
+TEST_F(CliWatchTest, InterruptedWhileWaitingEndsAtOnce) {
+  SKIP_UNDER_A_RUNNER();
+  StartDevices(1);
+  const ProcessResult result = RunWatch({"--interval", "86400"}, [&] { AwaitLineCount(1); });
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  EXPECT_FALSE(result.killed);
+  EXPECT_EQ(Lines(result.out).size(), 1u) << result.out;
+  EXPECT_EQ(Requests().size(), 2u) << "one scan of two passes";
+}
+
+// A scan Ctrl+C cuts short tells nothing: the devices it had no time to hear
+// from would pass for changed or gone.
+TEST_F(CliWatchTest, InterruptedWhileScanningTellsNothingOfThatScan) {
+  SKIP_UNDER_A_RUNNER();
+  StartDevices(2);
+  const ProcessResult result = RunWatch(
+      {"--interval", "1"},
+      [&] {
+        if (!AwaitLineCount(2)) return;
+        // The next scan would find one device changed and the other missing.
+        auto changed = sim::MakeDevices(1, kFirstDeviceAddress);
+        changed[0].settings.serialNumber = "BM000009";
+        StartDevices(changed);
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+        while (Requests().empty() && std::chrono::steady_clock::now() < deadline)
+          std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        EXPECT_FALSE(Requests().empty()) << "the watch scans on";
+      },
+      true);
+  EXPECT_EQ(result.exitCode, 0) << result.err;
+  const auto lines = Lines(result.out);
+  ASSERT_EQ(lines.size(), 2u) << result.out;
+  EXPECT_EQ(Untimed(lines[0])["event"], "appeared");
+  EXPECT_EQ(Untimed(lines[1])["event"], "appeared");
 }
 
 // The report goes where --report names, whatever stands there: through a

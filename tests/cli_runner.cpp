@@ -83,8 +83,9 @@ ProcessResult RunCli(std::vector<std::string> arguments,
 }
 
 ProcessResult RunCliWithProtocolSilence(std::vector<std::string> arguments,
-                                        const std::function<void(int pid)>& started) {
-  return AsLinuxWritesIt(Run(std::move(arguments), std::nullopt, started));
+                                        const std::function<void(int pid)>& started,
+                                        const std::optional<std::string>& stdoutFile) {
+  return AsLinuxWritesIt(Run(std::move(arguments), stdoutFile, started));
 }
 
 }  // namespace brindlemoor::tests

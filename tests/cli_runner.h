@@ -33,8 +33,9 @@ ProcessResult RunCli(std::vector<std::string> arguments,
                      const std::function<void(int pid)>& started = {});
 
 // RunCli without kShortSilence: the tool waits the protocol's own second.
-ProcessResult RunCliWithProtocolSilence(std::vector<std::string> arguments,
-                                        const std::function<void(int pid)>& started = {});
+ProcessResult RunCliWithProtocolSilence(
+    std::vector<std::string> arguments, const std::function<void(int pid)>& started = {},
+    const std::optional<std::string>& stdoutFile = std::nullopt);
 
 // Whether RunCli runs the Windows build (brindlemoor-cli.exe, under Wine),
 // whose system words differ by version and language.

@@ -14,6 +14,7 @@
 #include "cli/console_start.h"
 #include "cli/pass_timing.h"
 #include "cli/stream_notifier.h"
+#include "cli/watch_line.h"
 #include "files/text_conventions.h"
 #include "format/table_format.h"
 #include "table/cell_argument.h"
@@ -212,6 +213,82 @@ TEST(TableJsonTest, ListsTheRowsSharingEachValue) {
   ASSERT_EQ(crowded["rows"].size(), 100u);
   EXPECT_EQ(crowded["rows"][0], "5");
   EXPECT_EQ(crowded["rows"][99], "104");
+}
+
+// Each event of a watch as its line: the device objects as the JSON form
+// shows a row, without its place in one scan; a change with the values
+// before and after as those objects give them.
+TEST(WatchLineTest, EachEventIsOneLineOfJson) {
+  NetworkAdapter lan;
+  lan.name = "lan1";
+  lan.address = 0xC6120001;  // 198.18.0.1
+  lan.prefixLength = 18;
+  const DeviceTable::RowCopy first{
+      {"4", "AB12CD34", "0", "10.0.0.1", "02:00:00:00:00:01", "198.18.1.1"}, lan, ""};
+  const DeviceTable::RowCopy second{
+      {"7", "\x1B" + std::string("B12CD35"), "1", "10.0.0.1", "02:00:00:00:00:02", "198.18.1.2"},
+      std::nullopt,
+      "198.18.1.0/24"};
+  const std::string firstJson =
+      R"({"sn":"AB12CD34","sn_hex":"4142313243443334","dhcp":"0","static_ip":"10.0.0.1",)"
+      R"("static_ip_hex":"31302e302e302e31","mac":"02:00:00:00:00:01",)"
+      R"("mac_hex":"30323a30303a30303a30303a30303a3031","live_ip":"198.18.1.1",)"
+      R"("adapter":{"name":"lan1","address":"198.18.0.1/18"},"range":null})";
+  const std::string secondJson =
+      R"({"sn":"\u001bB12CD35","sn_hex":"1b42313243443335","dhcp":"1","static_ip":"10.0.0.1",)"
+      R"("static_ip_hex":"31302e302e302e31","mac":"02:00:00:00:00:02",)"
+      R"("mac_hex":"30323a30303a30303a30303a30303a3032","live_ip":"198.18.1.2",)"
+      R"("adapter":null,"range":"198.18.1.0/24"})";
+  const std::string stamp = R"("time":"2026-03-01T08:09:10.123Z")";
+
+  const auto event = [](WatchEventKind kind, std::vector<DeviceTable::RowCopy> devices) {
+    WatchEvent event;
+    event.kind = kind;
+    event.devices = std::move(devices);
+    return event;
+  };
+  WatchEvent changed = event(WatchEventKind::kChanged, {second});
+  changed.before = first;
+  changed.changes = {DeviceField::kSerialNumber, DeviceField::kLiveAddress, DeviceField::kAdapter,
+                     DeviceField::kRange};
+  WatchEvent started = event(WatchEventKind::kConflictStarted, {first, second});
+  started.conflict = ConflictKind::kSerialNumber;
+  started.value = "\xC9\xE8\xB1\xB8\xD2\xBB\xB6\xFE";  // 设备一二 in code page 936
+  WatchEvent ended = event(WatchEventKind::kConflictEnded, {first, second});
+  ended.conflict = ConflictKind::kStaticAddress;
+  ended.value = "10.0.0.1";
+  WatchEvent failed = event(WatchEventKind::kScanFailed, {});
+  failed.failure = WayFailure{WayStage::kNoUsableAdapter};
+  const struct {
+    WatchEvent event;
+    std::string line;
+  } cases[] = {
+      {event(WatchEventKind::kAppeared, {first}),
+       R"({"event":"appeared",)" + stamp + R"(,"device":)" + firstJson + "}\n"},
+      {event(WatchEventKind::kGone, {second}),
+       R"({"event":"gone",)" + stamp + R"(,"device":)" + secondJson + "}\n"},
+      {changed,
+       R"({"event":"changed",)" + stamp + R"(,"device":)" + secondJson +
+           R"(,"changes":{"sn":{"before":"AB12CD34","after":"\u001bB12CD35"},)"
+           R"("live_ip":{"before":"198.18.1.1","after":"198.18.1.2"},)"
+           R"("adapter":{"before":{"name":"lan1","address":"198.18.0.1/18"},"after":null},)"
+           R"("range":{"before":null,"after":"198.18.1.0/24"}}})"
+           "\n"},
+      {started, R"({"event":"conflict_started",)" + stamp +
+                    R"(,"kind":"sn","value":"设备一二","devices":[)" + firstJson + "," +
+                    secondJson + "]}\n"},
+      {ended, R"({"event":"conflict_ended",)" + stamp +
+                  R"(,"kind":"static_ip","value":"10.0.0.1","devices":[)" + firstJson + "," +
+                  secondJson + "]}\n"},
+      {failed, R"({"event":"scan_failed",)" + stamp +
+                   R"(,"reason":"No network adapter can reach the devices: none is up with an )"
+                   R"(IPv4 address that can broadcast."})"
+                   "\n"},
+  };
+  using namespace std::chrono;
+  const system_clock::time_point time =
+      sys_days(year(2026) / 3 / 1) + hours(8) + minutes(9) + seconds(10) + milliseconds(123);
+  for (const auto& c : cases) EXPECT_EQ(WatchLine(c.event, time), c.line);
 }
 
 TEST(AdapterListTest, TellsWhichAdaptersAScanUsesAndWhyNot) {
