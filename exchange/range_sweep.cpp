@@ -6,7 +6,7 @@
 namespace brindlemoor {
 
 RangeSweep::RangeSweep(std::vector<RangeLeg> legs, double rate)
-    : legs_(std::move(legs)), rate_(rate), burst_(std::max(1.0, rate / 100)) {
+    : legs_(std::move(legs)), rate_(rate), burst_(std::max(2.0, rate / 100)) {
   for (const RangeLeg& leg : legs_) total_ += leg.range.Size();
 }
 
@@ -41,9 +41,15 @@ void RangeSweep::Advance() {
 
 std::optional<RangeSweep::Clock::time_point> RangeSweep::NextDue() const {
   if (Finished()) return std::nullopt;
-  if (!refilled_ || allowance_ >= 1) return refilled_.value_or(Clock::time_point{});
+  if (!refilled_) return Clock::time_point{};
+  // Waking for half a burst, not for each request, spares the computer a
+  // wait a request; the other half takes up a wake-up that comes late, so
+  // that the rate holds.
+  const double wanted =
+      std::min(std::max(1.0, burst_ / 2), static_cast<double>(total_ - done_));
+  if (allowance_ >= wanted) return *refilled_;
   return *refilled_ + std::chrono::ceil<Clock::duration>(
-                          std::chrono::duration<double>((1 - allowance_) / rate_));
+                          std::chrono::duration<double>((wanted - allowance_) / rate_));
 }
 
 std::string_view RangeSweep::RangeHolding(std::uint32_t address) const {

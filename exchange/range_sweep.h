@@ -24,9 +24,11 @@ struct RangeLeg {
 };
 
 // The discovery requests a scan sends to every address of its ranges, one
-// by one, at a bounded rate: after the first, requests leave as fast as the
-// rate allows, and a wait that fell behind sends at most a hundredth of a
-// second's worth at once, never a burst that would make up the whole delay.
+// by one, at a bounded rate: after the first, they leave in bursts of half a
+// hundredth of a second's worth, and a wait that fell behind sends no more
+// than a hundredth's at once (two at the least, so that a slow rate holds
+// however late the waits end), never a burst that would make up the whole
+// delay.
 class RangeSweep {
  public:
   using Clock = std::chrono::steady_clock;
@@ -46,7 +48,7 @@ class RangeSweep {
   void Sent();
   // It could not leave and is given up.
   void Skipped();
-  // When the next request falls due; none once every one has left.
+  // When the next burst falls due; none once every request has left.
   std::optional<Clock::time_point> NextDue() const;
 
   const std::vector<RangeLeg>& Legs() const { return legs_; }
