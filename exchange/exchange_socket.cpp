@@ -123,6 +123,7 @@ std::optional<std::chrono::steady_clock::time_point> CNetProcApp::SendDueSweep(
     std::chrono::steady_clock::time_point now) {
   static const auto kRequest = EncodePacket(CMD_DISCOVER, {});
   const std::uint64_t before = sweep_.Done();
+  std::optional<std::chrono::steady_clock::time_point> next;
   while (const auto request = sweep_.Due(now)) {
     UdpSocket& socket = ways_[legWays_[request->leg]].socket;
     if (socket.SendTo(kRequest, {request->address, DEVICE_PORT})) {
@@ -131,7 +132,10 @@ std::optional<std::chrono::steady_clock::time_point> CNetProcApp::SendDueSweep(
     }
     const int error = LastSocketErrorCode();
     // A full queue empties by itself: the request waits its turn.
-    if (IsSendQueueFull(error)) return now + std::chrono::milliseconds(1);
+    if (IsSendQueueFull(error)) {
+      next = now + std::chrono::milliseconds(1);
+      break;
+    }
     if (!legFailed_[request->leg]) {
       legFailed_[request->leg] = true;
       const RangeLeg& leg = sweep_.Legs()[request->leg];
@@ -141,7 +145,7 @@ std::optional<std::chrono::steady_clock::time_point> CNetProcApp::SendDueSweep(
   }
   if (observer_ && sweep_.Done() != before)
     observer_->OnRangeRequestsSent(sweep_.Done(), sweep_.Total());
-  return sweep_.NextDue();
+  return next ? next : sweep_.NextDue();
 }
 
 // Receives until the handler is satisfied, no reply of the exchange has come
