@@ -209,16 +209,24 @@ TEST(ProfileEdit, SetsOneKeyAndKeepsTheRestOfTheFile) {
   }
 }
 
-// The file is written whole, through a link to where it is kept; one that
-// cannot be read is left alone rather than written without its contents.
+// The file is written whole, through a link to where it is kept (as the
+// package's /usr/lib/brindlemoor/config.ini leads to /etc); one that cannot
+// be read is left alone rather than written without its contents.
 TEST(ProfileEdit, WritesTheFileWholeAndLeavesAnUnreadableOneAlone) {
   TempDir dir;
   const fs::path kept = dir.Write("kept.ini", "[System]\nLanguage=11\n");
+#ifdef _WIN32
+  // Wine makes no links; Windows' own need a privilege.
+  const fs::path link = kept;
+#else
   const fs::path link = dir.path() / "config.ini";
   fs::create_symlink(kept, link);
+#endif
   FileFailure failure;
   ASSERT_TRUE(WriteProfileString(link, "Scan", "Refresh", "1", &failure));
+#ifndef _WIN32
   EXPECT_TRUE(fs::is_symlink(link));
+#endif
   EXPECT_EQ(tests::ReadAll(kept), "[System]\nLanguage=11\n[Scan]\nRefresh=1\n");
   EXPECT_EQ(ReadProfileString(link, "scan", "refresh"), "1");
   EXPECT_EQ(ReadProfileInt(link, "System", "Language", 0), 11);
@@ -226,7 +234,12 @@ TEST(ProfileEdit, WritesTheFileWholeAndLeavesAnUnreadableOneAlone) {
   const fs::path missing = dir.path() / "new";
   fs::create_directory(missing);
   ASSERT_TRUE(WriteProfileString(missing / "config.ini", "Scan", "Ranges", "", &failure));
+  // A new file ends its lines as the system's own programs do.
+#ifdef _WIN32
+  EXPECT_EQ(tests::ReadAll(missing / "config.ini"), "[Scan]\r\nRanges=\r\n");
+#else
   EXPECT_EQ(tests::ReadAll(missing / "config.ini"), "[Scan]\nRanges=\n");
+#endif
 
   EXPECT_FALSE(WriteProfileString(dir.path(), "Scan", "Ranges", "", &failure));
   EXPECT_EQ(failure.obstacle, FileObstacle::kIsAFolder);
