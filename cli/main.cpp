@@ -1,8 +1,9 @@
 #include <algorithm>
 #include <charconv>
-#include <cmath>
 #include <chrono>
+#include <cmath>
 #include <csignal>
+#include <cstdlib>
 #include <cstring>
 #include <map>
 #include <optional>
@@ -123,13 +124,21 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
                             "; see the adapters command");
   };
   addAdapterOption(scan, scanArguments.adapters, "instead of every one that can broadcast");
+  // CLI11's ranges let NaN through, which compares with nothing.
+  const CLI::Validator aNumber(
+      [](std::string& text) {
+        return std::isnan(std::strtod(text.c_str(), nullptr)) ? "Value " + text + " is not a number"
+                                                              : std::string();
+      },
+      "");
   // One meaning for every command whose scan takes them; returns --range.
-  const auto addReachOptions = [](CLI::App* command, ReachArguments& reach) {
+  const auto addReachOptions = [&aNumber](CLI::App* command, ReachArguments& reach) {
     auto* range =
         command->add_option("--range", reach.ranges, brindlemoor::RangeHelp())->type_name("RANGE");
     command->add_flag("--no-broadcast", reach.noBroadcast, "Ask the ranges only, no broadcast")
         ->needs(range);
     command->add_option("--rate", reach.rate, "Requests a second to the ranges' addresses")
+        ->check(aNumber)
         ->check(CLI::Range(1.0, 1000000.0))
         ->capture_default_str()
         ->needs(range);
@@ -209,6 +218,7 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
       ->add_option("--interval", interval,
                    "Seconds from the start of one scan to the next (a scan that takes longer is "
                    "followed at once)")
+      ->check(aNumber)
       ->check(CLI::Range(1.0, 86400.0))
       ->capture_default_str()
       ->type_name("SECONDS");
@@ -257,13 +267,6 @@ int RunCommandLine(int argc, const char* const* argv, const Surroundings& surrou
   const std::optional<std::chrono::milliseconds> silence = SilenceOf(silenceMs);
   if (!silence) {
     err << "--silence-ms: must be 50 to 1000 (milliseconds), not " << silenceMs << "\n"
-        << "Run with --help for more information.\n";
-    return kExitUsage;
-  }
-
-  // CLI11's range lets NaN through, which compares with nothing.
-  if (std::isnan(interval)) {
-    err << "--interval: must be 1 to 86400 (seconds), not " << interval << "\n"
         << "Run with --help for more information.\n";
     return kExitUsage;
   }

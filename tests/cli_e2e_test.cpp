@@ -1011,6 +1011,8 @@ TEST_F(CliTest, UsageErrorsExitWithTwoAndSendNothing) {
       {"watch", "--interval", "0.5"},
       {"watch", "--interval", "nan"},
       {"watch", "--no-broadcast"},
+      {"scan", "--range", "10.77.0.0/24", "--rate", "nan"},
+      {"scan", "--range", "10.77.0.0/24", "--rate", "0"},
   };
   for (const auto& arguments : cases) {
     SCOPED_TRACE(::testing::PrintToString(arguments));
